@@ -1,0 +1,148 @@
+'use strict';
+// Test hooks: the log of received API requests, scripted answers, and the /_control routes that drive them.
+const express = require('express');
+const { badRequest, forbidden, notFound } = require('./http');
+
+const SECRET_KEY = /password|token|secret|^code$/i;
+const SECRET_HEADERS = new Set(['authorization', 'proxy-authorization', 'cookie', 'set-cookie']);
+const LOG_LIMIT = 5000;
+
+function redact(value) {
+    if (Array.isArray(value)) return value.map(redact);
+    if (value === null || typeof value !== 'object') return value;
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, SECRET_KEY.test(k) ? '***' : redact(v)]));
+}
+
+function safeHeaders(headers) {
+    return Object.fromEntries(Object.entries(headers).map(([k, v]) => {
+        if (!SECRET_HEADERS.has(k)) return [k, v];
+        // Keep the scheme so tests can see that a bearer token was sent, never the token.
+        return [k, k === 'authorization' ? String(v).split(' ')[0] + ' ***' : '***'];
+    }));
+}
+
+function uploadedFiles(req) {
+    const files = req.file ? [req.file] : Array.isArray(req.files) ? req.files : Object.values(req.files ?? {}).flat();
+    return files.map((f) => ({ field: f.fieldname, name: f.originalname, type: f.mimetype, size: f.size }));
+}
+
+const isLoopback = (address) => address === '127.0.0.1' || address === '::1' || address === '::ffff:127.0.0.1';
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+class Control {
+    constructor(store) {
+        this.store = store;
+        this.requests = [];
+        this.faults = [];
+        this.sequence = 0;
+        this.resetHooks = [];
+    }
+
+    // Records every API request: method, path below /api/v1, query, headers and body without secrets, status.
+    recorder() {
+        return (req, res, next) => {
+            const entry = {
+                seq: ++this.sequence,
+                method: req.method,
+                path: req.path,
+                query: { ...req.query },
+                headers: safeHeaders(req.headers),
+                body: redact(req.body ?? null),
+                status: null,
+            };
+            this.requests.push(entry);
+            if (this.requests.length > LOG_LIMIT) this.requests.shift();
+            res.on('finish', () => {
+                entry.status = res.statusCode;
+                entry.body = redact(req.body ?? null);
+                const files = uploadedFiles(req);
+                if (files.length > 0) entry.files = files;
+            });
+            next();
+        };
+    }
+
+    // Applies the first scripted answer that matches the request's method and path, if any.
+    faultInjector() {
+        return async (req, res, next) => {
+            const fault = this.faults.find((f) => f.method === req.method && f.path === req.path);
+            if (!fault) return next();
+            fault.remaining -= 1;
+            if (fault.remaining <= 0) this.faults.splice(this.faults.indexOf(fault), 1);
+            if (fault.delayMs > 0) await sleep(fault.delayMs);
+            if (fault.status === null) return next();
+            res.status(fault.status).json(fault.body ?? { message: `رد مُعدّ للاختبار (HTTP ${fault.status}).` });
+        };
+    }
+
+    reset(seed) {
+        this.store.reset(seed ?? this.store.seedName);
+        this.requests = [];
+        this.faults = [];
+        for (const hook of this.resetHooks) hook();
+    }
+
+    router() {
+        const router = express.Router();
+        router.use((req, res, next) => {
+            next(isLoopback(req.socket.remoteAddress) ? undefined : forbidden('control API is loopback only'));
+        });
+
+        // {"seed": name?}: back to the seed (the start-up one by default); clears faults and the request log.
+        router.post('/reset', (req, res) => {
+            try {
+                this.reset(req.body?.seed);
+            } catch (error) {
+                throw badRequest(error.message);
+            }
+            res.json({ seed: this.store.seedName });
+        });
+
+        // {"method", "path" (below /api/v1), "times" (1), "status"?, "body"?, "delayMs"?}
+        router.post('/faults', (req, res) => {
+            const { method, path, times = 1, status = null, body = null, delayMs = 0 } = req.body ?? {};
+            if (typeof method !== 'string' || typeof path !== 'string' || !path.startsWith('/')) {
+                throw badRequest('method and path are required');
+            }
+            if (!Number.isInteger(times) || times < 1) throw badRequest('times must be a positive integer');
+            if (status !== null && !(Number.isInteger(status) && status >= 100 && status <= 599)) {
+                throw badRequest('status must be an HTTP status');
+            }
+            if (!Number.isFinite(delayMs) || delayMs < 0) throw badRequest('delayMs must be a number of milliseconds');
+            if (status === null && delayMs === 0) throw badRequest('give a status, a delay or both');
+            this.faults.push({ method: method.toUpperCase(), path, remaining: times, status, body, delayMs });
+            res.status(201).json({ pending: this.faults.length });
+        });
+
+        router.delete('/faults', (req, res) => {
+            this.faults = [];
+            res.json({ pending: 0 });
+        });
+
+        // {"userId"} or {"phone"} or {"academicId"}: the user's current access tokens stop working.
+        router.post('/expire-token', (req, res) => {
+            const { userId, phone, academicId } = req.body ?? {};
+            const user = userId !== undefined ? this.store.users.get(userId)
+                : phone !== undefined ? this.store.userByPhone(phone)
+                    : this.store.userByAcademicId(academicId);
+            if (!user) throw notFound('no such user');
+            res.json({ userId: user.id, expired: this.store.expireAccess(user.id) });
+        });
+
+        // Optional filters ?method=GET&path=/students/me
+        router.get('/requests', (req, res) => {
+            const { method, path } = req.query;
+            res.json(this.requests.filter((r) => (!method || r.method === String(method).toUpperCase())
+                && (!path || r.path === path)));
+        });
+
+        router.delete('/requests', (req, res) => {
+            this.requests = [];
+            res.json([]);
+        });
+
+        return router;
+    }
+}
+
+module.exports = { Control, isLoopback };

@@ -1,0 +1,120 @@
+'use strict';
+// The data sets the stand-in starts from (`--seed NAME`, or "seed" in a control reset). Each call builds a
+// fresh copy, so a reset never sees changes made to an earlier one. Later areas add their records here.
+
+const DEMO_PASSWORD = 'demo-pass-2025';
+const LEGAL_VERSION = '2025.1';
+
+const LEGAL_TEXT = [
+    'حقوق المستخدم وواجباته على منصة كورفان التعليمية',
+    '',
+    '١. تُستخدم بيانات الحساب لتقديم الخدمة التعليمية فقط، ولا تُشارك مع أي طرف آخر دون موافقتك.',
+    '٢. تُراقب الحصص المباشرة والاختبارات لضمان النزاهة، ويُسجَّل الخروج من نافذة التطبيق أثناءها كمخالفة.',
+    '٣. يلتزم ولي الأمر بصحة بيانات الطالب وبسداد رسوم البرامج المشترك فيها.',
+    '٤. يلتزم المدرس بمواعيد الحصص وبالمحتوى المعتمد من الإدارة.',
+    '٥. يحق للمنصة إيقاف الحساب عند مخالفة هذه الشروط.',
+].join('\n');
+
+function child(id, fields) {
+    return {
+        id,
+        role: 'STUDENT',
+        displayName: fields.name,
+        academicId: fields.academicId,
+        password: fields.password ?? null,
+        parentId: fields.parentId,
+        consentVersion: LEGAL_VERSION,
+        child: {
+            name: fields.name,
+            gradeLevel: fields.gradeLevel ?? 'الصف السابع',
+            gender: fields.gender ?? 'ذكر',
+            curriculum: fields.curriculum ?? 'عربي',
+            guardianRelation: fields.guardianRelation ?? 'FATHER',
+            guardianFullName: fields.guardianFullName ?? null,
+            enrolledSubjects: fields.enrolledSubjects ?? [],
+            dynamicAccessCode: fields.dynamicAccessCode ?? null,
+            subjectScores: fields.subjectScores ?? [],
+        },
+    };
+}
+
+function demo() {
+    const users = [
+        {
+            id: 'u-parent-1', role: 'PARENT', displayName: 'أحمد علي محمد الحداد', phone: '771000001',
+            password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION,
+        },
+        {
+            // Has not accepted the terms yet: shows the consent page after sign-in.
+            id: 'u-parent-2', role: 'PARENT', displayName: 'مريم سعيد عبدالله', phone: '771000002',
+            password: DEMO_PASSWORD, consentVersion: null,
+        },
+        {
+            id: 'u-teacher-1', role: 'TEACHER', displayName: 'أ. خالد عمر باوزير', phone: '772000001',
+            password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION, isSupervisor: true, approvalStatus: 'APPROVED',
+            referralCode: 'KHALID10',
+        },
+        {
+            id: 'u-teacher-2', role: 'TEACHER', displayName: 'أ. نوال حسن الشامي', phone: '772000002',
+            password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION, isSupervisor: false, approvalStatus: 'PENDING',
+            referralCode: 'NAWAL10',
+        },
+        {
+            id: 'u-supervisor-1', role: 'SUPERVISOR', displayName: 'د. فاطمة ناصر العولقي', phone: '773000001',
+            password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION,
+        },
+        child('u-student-1', {
+            name: 'سارة أحمد الحداد', academicId: 'QRV-100001', password: DEMO_PASSWORD, parentId: 'u-parent-1',
+            gender: 'أنثى', guardianFullName: 'أحمد علي محمد الحداد', dynamicAccessCode: '482913',
+            enrolledSubjects: ['الرياضيات', 'العلوم'],
+            subjectScores: [{ subject: 'الرياضيات', score: 88 }, { subject: 'العلوم', score: 61.5 },
+                { subject: 'اللغة الإنجليزية', score: 47 }],
+        }),
+        // Not activated yet: signs in first with the access code, then sets a password.
+        child('u-student-2', {
+            name: 'يوسف أحمد الحداد', academicId: 'QRV-100002', parentId: 'u-parent-1', gradeLevel: 'الصف التاسع',
+            guardianFullName: 'أحمد علي محمد الحداد', dynamicAccessCode: '615204',
+        }),
+    ];
+    return {
+        users,
+        scholarshipCodes: ['MINHA-2025'],
+        legal: { version: LEGAL_VERSION, text: LEGAL_TEXT },
+        settings: { announcement: 'بيئة تجريبية: تعود البيانات إلى حالتها الأولى عند إعادة تشغيل الخادم.' },
+        branding: {
+            version: 1,
+            payload: {
+                appName: 'منصة كورفان التعليمية',
+                primaryColorHex: '#0F7C82',
+                secondaryColorHex: '#C9A44C',
+                navyColorHex: '#0B2545',
+                backgroundColorHex: '#F5F7FA',
+                icons: {},
+            },
+        },
+        sdui: {
+            mobile_home: { version: 1, payload: { roleSelectionSubtitle: 'منصتك التعليمية المتكاملة' } },
+        },
+    };
+}
+
+// The demo set plus a parent with 120 children, for lists that span several pages.
+function bulk() {
+    const data = demo();
+    data.users.push({
+        id: 'u-parent-3', role: 'PARENT', displayName: 'عبدالله صالح باعباد', phone: '771000003',
+        password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION,
+    });
+    for (let i = 1; i <= 120; i++) {
+        const n = String(i).padStart(3, '0');
+        data.users.push(child(`u-bulk-${n}`, {
+            name: `طالب ${i}`, academicId: `QRV-300${n}`, parentId: 'u-parent-3',
+            guardianFullName: 'عبدالله صالح محمد باعباد',
+        }));
+    }
+    return data;
+}
+
+const SEEDS = { demo, bulk };
+
+module.exports = { SEEDS, DEMO_PASSWORD };

@@ -87,7 +87,7 @@ start() {
     echo "$pid" >"$pid_file"
     for _ in $(seq 1 150); do
         [ -s "$url_file" ] && { cat "$url_file"; return 0; }
-        kill -0 "$pid" 2>/dev/null || break
+        running_pid >/dev/null || break
         sleep 0.1
     done
     echo "standin: did not start; its log follows" >&2
@@ -101,11 +101,12 @@ stop() {
     local pid
     if pid=$(running_pid); then
         kill "$pid"
+        # running_pid, not kill -0: an exited server may stay a zombie until its new parent reaps it.
         for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
+            running_pid >/dev/null || break
+            sleep 0.05
         done
-        kill -0 "$pid" 2>/dev/null && kill -9 "$pid"
+        running_pid >/dev/null && kill -9 "$pid"
         echo "standin: stopped pid $pid"
     fi
     rm -f "$pid_file" "$url_file"

@@ -39,7 +39,8 @@ function createStandin(options) {
     app.use(express.json({ limit: '10mb' }));
     app.use((req, res, next) => {
         const started = Date.now();
-        res.on('finish', () => log(`${req.method} ${req.path} ${res.statusCode} ${Date.now() - started}ms`));
+        const { method, path } = req; // routers rewrite req.path on the way
+        res.on('finish', () => log(`${method} ${path} ${res.statusCode} ${Date.now() - started}ms`));
         next();
     });
 

@@ -97,11 +97,6 @@ standin.server.listen(port, args.host, () => {
         `listening on ${url}\n`);
 });
 
-function shutdown() {
-    standin.io.close();
-    standin.server.close(() => process.exit(0));
-    standin.server.closeAllConnections?.();
-    setTimeout(() => process.exit(0), 2000).unref();
-}
-process.on('SIGTERM', shutdown);
-process.on('SIGINT', shutdown);
+// Nothing to save: all state is in memory and meant to go.
+process.on('SIGTERM', () => process.exit(0));
+process.on('SIGINT', () => process.exit(0));

@@ -32,7 +32,7 @@ running_pid() {
     local pid
     pid=$(cat "$pid_file")
     # The pid must still be our server, not a process that reused the number.
-    [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "platform-standin/src/server.js" || return 1
+    [ -n "$pid" ] && tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q "platform-standin/src/server.js" || return 1
     echo "$pid"
 }
 

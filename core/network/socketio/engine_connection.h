@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/network/socketio/packet.h"
+
+#include <QObject>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+
+class QWebSocket;
+
+namespace socketio {
+
+// One Engine.IO v4 session over a WebSocket: waits for the open packet, answers the server's pings and
+// closes itself when no ping arrives within pingInterval + pingTimeout. It never reconnects; the Socket.IO
+// client makes a new one for each attempt.
+class EngineConnection : public QObject {
+    Q_OBJECT
+
+public:
+    // `endpoint` is the full ws:// or wss:// URL including /socket.io/?EIO=4&transport=websocket.
+    EngineConnection(QUrl endpoint, std::optional<QSslConfiguration> ssl, QObject* parent = nullptr);
+    ~EngineConnection() override;
+
+    void open();
+    // Sends one Socket.IO packet as an Engine.IO message. Ignored unless open.
+    void sendMessage(const QString& data);
+    // Closes the WebSocket; `closed` follows with `reason`. Safe to call more than once.
+    void close(const QString& reason);
+
+    bool isOpen() const { return _open; }
+    const Handshake& handshake() const { return _handshake; }
+
+Q_SIGNALS:
+    void opened();
+    void message(const QString& data);
+    void binaryMessage(const QByteArray& data);
+    // Emitted once, whichever way the session ended ("transport close", "transport error", "ping timeout",
+    // "parse error", "forced close").
+    void closed(const QString& reason);
+
+private:
+    void _onText(const QString& frame);
+    void _onDisconnected();
+    void _finish(const QString& reason);
+
+    QUrl _endpoint;
+    std::optional<QSslConfiguration> _ssl;
+    QWebSocket* _socket = nullptr;
+    QTimer _pingTimer;
+    Handshake _handshake;
+    QString _closeReason;
+    bool _open = false;
+    bool _finished = false;
+};
+
+} // namespace socketio

@@ -2,7 +2,7 @@
 // A real socket.io v4 server for the Socket.IO client's interop tests and benchmark.
 //
 // Options: --port N (0: any free port), --ping-interval MS, --ping-timeout MS, --tls-cert FILE --tls-key FILE,
-// --quiet (no event reports; for the benchmark).
+// --quiet (no event reports; for the benchmark), --exit-on-eof (end with the parent: when stdin closes).
 // Prints {"type":"listening","port":N} once listening on 127.0.0.1.
 //
 // Reports on stdout, one JSON object a line: connect (with the auth object), event (name, args, whether an
@@ -141,7 +141,10 @@ async function run(command) {
     }
 }
 
-readline.createInterface({ input: process.stdin }).on("line", async (line) => {
+const commands = readline.createInterface({ input: process.stdin });
+if (process.argv.includes("--exit-on-eof"))
+    commands.on("close", () => process.exit(0));
+commands.on("line", async (line) => {
     if (!line.trim())
         return;
     const command = JSON.parse(line);

@@ -1,5 +1,6 @@
 #include "core/network/socketio/engine_connection.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QWebSocket>
 
@@ -19,6 +20,9 @@ EngineConnection::~EngineConnection() {
     if (_socket) {
         _socket->disconnect(this);
         _socket->abort();
+        // We may be destroyed from inside one of the socket's own signals (a callback that drops the client),
+        // so the socket must outlive this call; the application object collects it if no event loop runs.
+        _socket->setParent(QCoreApplication::instance());
         _socket->deleteLater();
     }
 }

@@ -26,7 +26,7 @@ bool SocketIoPeer::start(int port) {
     _buffer.clear();
     _port = 0;
     QStringList arguments{QStringLiteral(QUORVANE_SOCKETIO_PEER_DIR "/server.js"), QStringLiteral("--port"),
-                          QString::number(port)};
+                          QString::number(port), QStringLiteral("--exit-on-eof")};
     arguments += _options;
     _process.start(node, arguments);
     if (!_process.waitForStarted())

@@ -345,6 +345,30 @@ private Q_SLOTS:
         QCOMPARE(disconnected.size(), 0);
     }
 
+    // Dropping the client from inside its own callbacks (an answer that ends a page) must be safe.
+    void survivesBeingDestroyedFromItsCallbacks_data() {
+        QTest::addColumn<bool>("fromAck");
+        QTest::newRow("acknowledgement") << true;
+        QTest::newRow("event") << false;
+    }
+    void survivesBeingDestroyedFromItsCallbacks() {
+        QFETCH(bool, fromAck);
+        auto client = connectedClient();
+        QVERIFY(client);
+        bool called = false;
+        if (fromAck) {
+            client->emitEvent(
+                QStringLiteral("echo"), array("[1]"), [&](AckResult) { called = true, client.reset(); }, 5s);
+        } else {
+            client->on(QStringLiteral("bye"),
+                       [&](const QJsonArray&, const AckSender&) { called = true, client.reset(); });
+            QVERIFY(_peer->command(object(R"({"cmd":"emit","nsp":"/sessions","event":"bye"})")));
+        }
+        QTRY_VERIFY(called);
+        QVERIFY(!client);
+        QVERIFY(_peer->waitFor([](const QJsonObject& r) { return r.value(u"type").toString() == u"disconnect"; }));
+    }
+
     void refusesPlainWebSocketToRemoteHosts() {
         Client client(QUrl(QStringLiteral("http://example.org/sessions")), fastOptions());
         QSignalSpy errors(&client, &Client::connectError);

@@ -26,6 +26,10 @@ function uploadedFiles(req) {
     return files.map((f) => ({ field: f.fieldname, name: f.originalname, type: f.mimetype, size: f.size }));
 }
 
+// Control routes of modules outside the API (the socket namespaces): `(router, control) => void`, pushed when
+// those modules load and mounted with the routes below.
+const extensions = [];
+
 const isLoopback = (address) => address === '127.0.0.1' || address === '::1' || address === '::ffff:127.0.0.1';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -141,8 +145,9 @@ class Control {
             res.json([]);
         });
 
+        for (const extend of extensions) extend(router, this);
         return router;
     }
 }
 
-module.exports = { Control, isLoopback };
+module.exports = { Control, isLoopback, extensions };

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // A real socket.io v4 server for the Socket.IO client's interop tests and benchmark.
 //
-// Options: --port N (0: any free port), --ping-interval MS, --ping-timeout MS, --tls-cert FILE --tls-key FILE,
+// Options: --port N (0: any free port), --ping-interval MS, --ping-timeout MS, --max-payload BYTES,
+// --tls-cert FILE --tls-key FILE,
 // --quiet (no event reports; for the benchmark), --exit-on-eof (end with the parent: when stdin closes).
 // Prints {"type":"listening","port":N} once listening on 127.0.0.1.
 //
@@ -41,6 +42,7 @@ const io = new Server(httpServer, {
     transports: ["websocket"],
     pingInterval: Number(option("--ping-interval", 25000)),
     pingTimeout: Number(option("--ping-timeout", 20000)),
+    maxHttpBufferSize: Number(option("--max-payload", 1e6)),
 });
 
 // event name -> { args, silent, delayMs, times }

@@ -369,7 +369,9 @@ void Client::_send(const Packet& packet) {
     }
     QString text = encodePacket(packet);
     const qint64 maxPayload = _engine->handshake().maxPayload;
-    if (maxPayload > 0 && text.size() > maxPayload) {
+    // maxPayload counts the UTF-8 bytes of the whole message, type digit included; a QChar takes at most three
+    // bytes, so most packets skip the exact count.
+    if (maxPayload > 0 && (text.size() + 1) * 3 > maxPayload && text.toUtf8().size() + 1 > maxPayload) {
         // The server would close the link over it, and the buffer would resend it after every reconnection.
         qCWarning(lcSocketIo) << "dropped an outgoing packet larger than the server's maxPayload";
         return;

@@ -369,6 +369,25 @@ private Q_SLOTS:
         QVERIFY(_peer->waitFor([](const QJsonObject& r) { return r.value(u"type").toString() == u"disconnect"; }));
     }
 
+    // The server closes a link that carries a packet over its maxPayload, so such a packet is never sent.
+    void dropsPacketsOverTheServersLimit() {
+        _peer = std::make_unique<SocketIoPeer>(QStringList{QStringLiteral("--max-payload"), QStringLiteral("1000")});
+        QVERIFY(_peer->start());
+        auto client = connectedClient();
+        QVERIFY(client);
+        QCOMPARE(client->handshake().maxPayload, 1000);
+        QSignalSpy disconnected(client.get(), &Client::disconnected);
+        // Fewer characters than the packet that fits, but two bytes of UTF-8 each: the limit counts bytes.
+        client->emitEvent(QStringLiteral("fits"), QJsonArray{QString(900, QChar(u'a'))});
+        client->emitEvent(QStringLiteral("too big"), QJsonArray{QString(500, QChar(u'ح'))});
+        client->emitEvent(QStringLiteral("after"), array("[1]"));
+        QVERIFY(_peer->waitForEvent(QStringLiteral("after")));
+        QCOMPARE(_peer->events(QStringLiteral("fits")).size(), 1);
+        QVERIFY(_peer->events(QStringLiteral("too big")).isEmpty());
+        QVERIFY(client->isConnected());
+        QCOMPARE(disconnected.size(), 0);
+    }
+
     void refusesPlainWebSocketToRemoteHosts() {
         Client client(QUrl(QStringLiteral("http://example.org/sessions")), fastOptions());
         QSignalSpy errors(&client, &Client::connectError);

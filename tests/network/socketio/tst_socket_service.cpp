@@ -1,7 +1,11 @@
 // The classroom channel against the real socket.io server: join and speaker answers, the emitted payloads,
 // the listeners' payload rules, and re-joining after the server restarts.
+#include "core/network/api_config.h"
 #include "core/network/socket_service.h"
+#include "core/services/secure_storage_service.h"
+#include "engine/channel_names.h"
 #include "tests/network/socketio/socketio_peer.h"
+#include "tests/support/fake_secure_storage.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -103,6 +107,36 @@ private Q_SLOTS:
         report = _peer->waitFor([](const QJsonObject& r) { return r.value(u"type").toString() == u"connect"; });
         QVERIFY(report);
         QCOMPARE(report->value(u"auth").toObject(), object(R"({"token":null})"));
+    }
+
+    // The application's wiring: origin of the API base URL, token from the stored session at connect time.
+    void readsTheTokenFromSecureStorage_data() {
+        QTest::addColumn<QString>("record"); // stored under auth_session_v1; empty: nothing stored
+        QTest::addColumn<QJsonObject>("auth");
+        QTest::newRow("signed in") << R"({"accessToken":"stored-access","refreshToken":"r"})"
+                                   << object(R"({"token":"stored-access"})");
+        QTest::newRow("signed out") << "{}" << object(R"({"token":null})");
+        QTest::newRow("nothing stored") << "" << object(R"({"token":null})");
+        QTest::newRow("unreadable record") << "[1]" << object(R"({"token":null})");
+    }
+    void readsTheTokenFromSecureStorage() {
+        QFETCH(QString, record);
+        QFETCH(QJsonObject, auth);
+        auto engine = makeTestEngine();
+        FakeSecureStorage keychain(*engine);
+        if (!record.isEmpty())
+            keychain.values.insert(QString::fromLatin1(SecureStorageService::kSessionKey), record);
+        SecureStorageService storage(engine->methodChannel(engine::channels::secureStorage));
+        const ApiConfig config = ApiConfig::fromSettings(_peer->url().toString() + u"/api/v1");
+        _service = std::make_unique<SocketService>(storage, config, fastTiming());
+
+        QVERIFY(connectService());
+        const auto report =
+            _peer->waitFor([](const QJsonObject& r) { return r.value(u"type").toString() == u"connect"; });
+        QVERIFY(report);
+        QCOMPARE(report->value(u"nsp").toString(), QStringLiteral("/sessions"));
+        QCOMPARE(report->value(u"auth").toObject(), auth);
+        _service.reset();
     }
 
     void answersJoin_data() {

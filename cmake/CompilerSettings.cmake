@@ -1,0 +1,20 @@
+# Shared compile settings: every target links quorvane_options instead of repeating flags.
+add_library(quorvane_options INTERFACE)
+target_compile_features(quorvane_options INTERFACE cxx_std_20)
+target_compile_options(quorvane_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+target_compile_definitions(quorvane_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_USE_QSTRINGBUILDER
+    QT_NO_KEYWORDS
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+target_include_directories(quorvane_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(QUORVANE_WERROR)
+    target_compile_options(quorvane_options INTERFACE -Werror)
+endif()
+
+if(QUORVANE_SANITIZE)
+    target_compile_options(quorvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                      -fno-sanitize-recover=undefined)
+    target_link_options(quorvane_options INTERFACE -fsanitize=address,undefined)
+endif()

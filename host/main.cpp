@@ -1,0 +1,45 @@
+// quorvane: opens the window, starts the engine, registers the native plug-ins, loads data/app.so and runs
+// the message loop until the window closes.
+
+#include "engine/engine.h"
+#include "host/app_loader.h"
+#include "host/command_line.h"
+#include "host/first_frame.h"
+#include "host/host_window.h"
+#include "host/platform/platform_setup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    host::platform::prepareProcess();
+    // Taken before QApplication removes the toolkit's own options.
+    const auto arguments = host::entryPointArguments(argc, argv);
+
+    QApplication application(argc, argv);
+    const QDir data(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
+    engine::Engine engine(
+        {data.filePath(QStringLiteral("assets")), data.filePath(QStringLiteral("app.so")), arguments});
+
+    int status = 0;
+    {
+        host::HostWindow window(engine);
+        host::registerPlugins(engine);
+        host::watchFirstFrame(engine, window);
+
+        host::AppLoader loader;
+        if (!loader.start(engine, engine.project().applicationLibrary)) {
+            std::fprintf(stderr, "quorvane: %s\n", qPrintable(loader.error()));
+            engine.shutdown();
+            loader.unload();
+            return 1;
+        }
+        status = QApplication::exec();
+        // The application frees what it created while its code is still loaded.
+        engine.shutdown();
+        window.hide();
+    }
+    host::platform::releaseProcess();
+    return status;
+}

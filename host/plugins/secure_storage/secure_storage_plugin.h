@@ -1,0 +1,9 @@
+#pragma once
+
+namespace engine {
+class PluginRegistrar;
+}
+
+namespace host {
+void registerSecureStoragePlugin(engine::PluginRegistrar& registrar);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+
+// One request to the platform, relative to the API base URL.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString path; // e.g. "/auth/otp/send"
+    QVariantMap query;
+    QByteArray body;
+    QByteArray contentType; // empty: no body
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QVariantMap extra;    // per-request values that travel with the request (e.g. "authRetried")
+    bool rawBody = false; // keep the body as bytes, do not decode JSON
+
+    std::chrono::milliseconds connectTimeout{15000};
+    std::chrono::milliseconds sendTimeout{0}; // 0: none
+    std::chrono::milliseconds receiveTimeout{35000};
+
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    QByteArray header(const QByteArray& name) const;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    // The decoded body; undefined when the body is empty, raw or not JSON.
+    QJsonValue json = QJsonValue(QJsonValue::Undefined);
+};
+
+enum class HttpFailureType {
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badCertificate,
+    badResponse, // a response with a status outside 2xx
+    cancel,
+    connectionError,
+    unknown,
+};
+
+// A request that did not produce a 2xx response.
+class HttpFailure : public std::exception {
+public:
+    HttpFailure(HttpFailureType type, HttpRequest request, std::optional<HttpResponse> response, QString message);
+
+    HttpFailureType type() const { return _type; }
+    const HttpRequest& request() const { return _request; }
+    const std::optional<HttpResponse>& response() const { return _response; }
+    std::optional<int> status() const { return _response ? std::optional<int>(_response->status) : std::nullopt; }
+    const QString& message() const { return _message; }
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    HttpFailureType _type;
+    HttpRequest _request;
+    std::optional<HttpResponse> _response;
+    QString _message;
+    std::string _what;
+};
+
+// Multipart form data: text fields and files, encoded by HttpTransport::encodeForm.
+struct FormFile {
+    QString field;
+    QString fileName;
+    QByteArray bytes;
+    QString contentType = QStringLiteral("application/octet-stream");
+};
+
+struct FormData {
+    QList<std::pair<QString, QString>> fields;
+    QList<FormFile> files;
+};
+
+// Sends requests over QNetworkAccessManager with the connect / send / receive time-outs of each request.
+class HttpTransport {
+public:
+    HttpTransport(QUrl baseUrl, QSslConfiguration ssl);
+
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+    QUrl urlFor(const HttpRequest& request) const;
+
+    // Returns the body and sets `contentType` to multipart/form-data with its boundary.
+    static QByteArray encodeForm(const FormData& form, QByteArray& contentType);
+
+private:
+    QUrl _baseUrl;
+    QSslConfiguration _ssl;
+    QNetworkAccessManager _manager;
+};

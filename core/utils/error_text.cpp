@@ -1,0 +1,23 @@
+#include "core/utils/error_text.h"
+
+#include "core/network/api_exception.h"
+
+QString errorText(const std::exception& error) {
+    if (const auto* api = dynamic_cast<const ApiException*>(&error)) {
+        const QString message = api->message().trimmed();
+        if (!message.isEmpty())
+            return message;
+    }
+    return kUnexpectedErrorText;
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+    }
+    return kUnexpectedErrorText;
+}

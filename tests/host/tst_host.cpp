@@ -1,0 +1,162 @@
+#include "engine/channel_names.h"
+#include "engine/engine.h"
+#include "host/app_loader.h"
+#include "host/command_line.h"
+#include "host/host_window.h"
+#include "tests/support/await_task.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantMap>
+
+namespace {
+
+QByteArray twoPagePdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("page one"));
+    writer.newPage();
+    painter.drawText(100, 100, QStringLiteral("page two"));
+    painter.end();
+    return bytes;
+}
+
+} // namespace
+
+class TestHost : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void utf16Arguments_data() {
+        QTest::addColumn<std::u16string>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ascii") << std::u16string(u"--flag") << QByteArray("--flag");
+        QTest::newRow("arabic") << std::u16string(u"مرحبا") << QString::fromUtf16(u"مرحبا").toUtf8();
+        QTest::newRow("pair") << std::u16string(u"\U0001F600x") << QByteArray("\xF0\x9F\x98\x80x");
+        QTest::newRow("lone high") << std::u16string(u"a\xD83D"
+                                                     u"b")
+                                   << QByteArray();
+        QTest::newRow("lone low") << std::u16string(u"\xDE00") << QByteArray();
+        QTest::newRow("high at end") << std::u16string(u"ab\xD83D") << QByteArray();
+        QTest::newRow("empty") << std::u16string() << QByteArray();
+    }
+    void utf16Arguments() {
+        QFETCH(std::u16string, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(QByteArray::fromStdString(host::utf8FromUtf16(input)), expected);
+    }
+
+    void programPathIsDropped() {
+        const auto args = host::entryPointArguments({u"C:\\quorvane.exe", u"one", u"bad\xD800"});
+        QCOMPARE(args.size(), std::size_t(2));
+        QCOMPARE(args[0], std::string("one"));
+        QCOMPARE(args[1], std::string());
+    }
+
+    void pluginsRegisterInOrder() {
+        engine::Engine engine({});
+        host::registerPlugins(engine);
+        QCOMPARE(engine.pluginNames(), (QStringList{QStringLiteral("connectivity"), QStringLiteral("secure_storage"),
+                                                    QStringLiteral("webrtc"), QStringLiteral("media_room"),
+                                                    QStringLiteral("pdf"), QStringLiteral("permissions")}));
+        const QString connectivity =
+            awaitTask(engine.methodChannel(engine::channels::connectivity).invoke(QStringLiteral("check"))).toString();
+        QVERIFY2(QStringList({QStringLiteral("wifi"), QStringLiteral("ethernet"), QStringLiteral("mobile"),
+                              QStringLiteral("other"), QStringLiteral("none"), QStringLiteral("unknown")})
+                     .contains(connectivity),
+                 qPrintable(connectivity));
+        const QVariantMap camera{{QStringLiteral("permission"), QStringLiteral("camera")}};
+        QCOMPARE(
+            awaitTask(engine.methodChannel(engine::channels::permissions).invoke(QStringLiteral("request"), camera)),
+            QVariant(QStringLiteral("granted")));
+        for (const auto& channel : {engine::channels::webrtc, engine::channels::mediaRoom}) {
+            try {
+                awaitTask(engine.methodChannel(channel).invoke(QStringLiteral("connect")));
+                QFAIL("placeholder answered");
+            } catch (const engine::PlatformException& e) {
+                QCOMPARE(e.code(), QStringLiteral("unavailable"));
+            }
+        }
+    }
+
+    void pdfPagesRenderAsJpegOnWhite() {
+        engine::Engine engine({});
+        host::registerPlugins(engine);
+        const auto pdf = engine.methodChannel(engine::channels::pdf);
+        const QVariantMap opened =
+            awaitTask(pdf.invoke(QStringLiteral("open"), QVariantMap{{QStringLiteral("bytes"), twoPagePdf()}})).toMap();
+        QCOMPARE(opened.value(QStringLiteral("pageCount")).toInt(), 2);
+        const QVariant id = opened.value(QStringLiteral("documentId"));
+        const QByteArray jpeg =
+            awaitTask(pdf.invoke(QStringLiteral("render"), QVariantMap{{QStringLiteral("documentId"), id},
+                                                                       {QStringLiteral("page"), 1},
+                                                                       {QStringLiteral("scale"), 2.0}}))
+                .toByteArray();
+        QVERIFY(jpeg.startsWith("\xFF\xD8"));
+        const QImage image = QImage::fromData(jpeg, "JPEG");
+        QCOMPARE(image.width(), qRound(QPageSize(QPageSize::A5).sizePoints().width() * 2.0));
+        QVERIFY(qGray(image.pixel(image.width() - 2, image.height() - 2)) > 240); // white, not black
+        awaitTask(pdf.invoke(QStringLiteral("close"), QVariantMap{{QStringLiteral("documentId"), id}}));
+        QVERIFY_THROWS_EXCEPTION(
+            engine::PlatformException,
+            awaitTask(pdf.invoke(QStringLiteral("render"),
+                                 QVariantMap{{QStringLiteral("documentId"), id}, {QStringLiteral("page"), 0}})));
+        QVERIFY_THROWS_EXCEPTION(engine::PlatformException,
+                                 awaitTask(pdf.invoke(QStringLiteral("open"), QVariantMap{{QStringLiteral("bytes"),
+                                                                                           QByteArray("not a pdf")}})));
+    }
+
+    void windowStaysHiddenUntilTheViewPaints() {
+        engine::Engine engine({});
+        bool framed = false;
+        engine.setFirstFrameCallback([&framed] { framed = true; });
+        host::HostWindow window(engine);
+        QCOMPARE(window.windowTitle(), QStringLiteral("quorvane"));
+        QCOMPARE(window.geometry(), QRect(10, 10, 1280, 720));
+        QVERIFY(!window.isVisible());
+        auto* view = new QLabel(QStringLiteral("root"));
+        engine.presentRootView(view);
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY(framed);
+        delete view; // the application's to free
+    }
+
+    void missingOrBrokenLibraryIsReported() {
+        engine::Engine engine({});
+        host::AppLoader missing;
+        QVERIFY(!missing.start(engine, QStringLiteral("/nonexistent/data/app.so")));
+        QVERIFY(missing.error().contains(QLatin1String("missing")));
+
+        host::AppLoader notALibrary;
+        QVERIFY(!notALibrary.start(engine, QFINDTESTDATA("tst_host.cpp")));
+        QVERIFY(notALibrary.error().contains(QLatin1String("cannot load")));
+    }
+
+    void applicationRefusesABadBaseUrl() {
+        const QString app = qEnvironmentVariable("QUORVANE_TEST_APP");
+        QVERIFY(!app.isEmpty());
+        qputenv("QUORVANE_API_BASE_URL", "http://platform.example.org/api/v1");
+        engine::Engine engine({});
+        host::AppLoader loader;
+        QVERIFY(!loader.start(engine, app));
+        QVERIFY(loader.error().contains(QLatin1String("failed to start")));
+        engine.shutdown();
+        loader.unload();
+        qunsetenv("QUORVANE_API_BASE_URL");
+    }
+};
+
+QTEST_MAIN(TestHost)
+#include "tst_host.moc"

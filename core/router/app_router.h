@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AuthProvider;
+
+// One entry of the page stack: the matched route and its arguments.
+struct RouteMatch {
+    QString routePath;                 // the table's pattern, e.g. "/classroom/:subject"
+    QString location;                  // the path without query, e.g. "/classroom/math"
+    QMap<QString, QString> pathParams; // ":subject" → "math"
+    QUrlQuery query;
+    QVariantMap extra;                 // the extra object of the navigation (empty when none)
+    int key = 0;                       // unique per navigation, so a view can tell pages apart
+
+    QString uri() const; // location plus query, as navigated to
+};
+
+// Path-based navigation over a page stack. Before every navigation, and whenever the authentication state
+// notifies, the redirect rule decides where the user may be. Pages are built by the view from the stack.
+class AppRouter : public QObject {
+    Q_OBJECT
+
+public:
+    // The route table, in order.
+    static const QStringList routes;
+
+    explicit AppRouter(AuthProvider& auth, QObject* parent = nullptr);
+
+    // go: replace the whole stack; push: add on top; replace: swap the top; pop: back (false at the root).
+    void go(const QString& uri, QVariantMap extra = {});
+    void push(const QString& uri, QVariantMap extra = {});
+    void replace(const QString& uri, QVariantMap extra = {});
+    bool pop();
+    bool canPop() const { return _stack.size() > 1; }
+
+    const std::vector<RouteMatch>& stack() const { return _stack; }
+    const RouteMatch& current() const { return _stack.back(); }
+    QString location() const { return current().location; }
+
+    // The redirect rule: where to go instead of `location`, or none to stay.
+    static std::optional<QString> buildRedirect(const AuthProvider& auth, const QString& location);
+    static bool isPublicPath(const QString& path);
+    // The role whose area the path belongs to ("parent", "teacher", ...) or empty.
+    static QString roleForPath(const QString& path);
+    // The route pattern matching a path, with its parameters; none when no route matches.
+    static std::optional<RouteMatch> match(const QString& uri);
+
+Q_SIGNALS:
+    // The page stack changed.
+    void changed();
+
+private:
+    enum class Mode { go, push, replace };
+    void _navigate(QString uri, QVariantMap extra, Mode mode);
+    void _reevaluate();
+
+    AuthProvider& _auth;
+    std::vector<RouteMatch> _stack;
+    int _nextKey = 1;
+};

@@ -12,9 +12,7 @@
 #include <unistd.h>
 
 namespace host {
-namespace {
 
-// Milliseconds since the process started, from the kernel's record of its start time.
 double millisecondsSinceProcessStart() {
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
@@ -40,8 +38,6 @@ long residentKilobytes() {
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
 }
-
-} // namespace
 
 void watchFirstFrame(engine::Engine& engine, QWidget& window) {
     const QString screenshot = qEnvironmentVariable("QUORVANE_SCREENSHOT");

@@ -8,8 +8,16 @@
 namespace host {
 namespace {
 
+// The backend talks to the system's network manager over D-Bus; loading it costs start-up time, so it is
+// loaded by the first question, not at registration.
+QNetworkInformation* information() {
+    if (!QNetworkInformation::instance())
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    return QNetworkInformation::instance();
+}
+
 QString currentStatus() {
-    const QNetworkInformation* info = QNetworkInformation::instance();
+    const QNetworkInformation* info = information();
     if (!info || !info->supports(QNetworkInformation::Feature::Reachability))
         return QStringLiteral("unknown");
     switch (info->reachability()) {
@@ -36,8 +44,6 @@ QString currentStatus() {
 
 void registerConnectivityPlugin(engine::PluginRegistrar& registrar) {
     // Where no backend exists (no NetworkManager, say) the status stays "unknown".
-    QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-
     registrar.setMethodHandler(engine::channels::connectivity, [](QString method, QVariant) -> QCoro::Task<QVariant> {
         if (method != QLatin1String("check"))
             throw engine::MissingPluginException(engine::channels::connectivity, method);
@@ -47,7 +53,7 @@ void registerConnectivityPlugin(engine::PluginRegistrar& registrar) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     registrar.setStreamHandler(engine::channels::connectivityEvents,
                                {[connection](std::shared_ptr<engine::EventSink> sink) {
-                                    if (auto* info = QNetworkInformation::instance()) {
+                                    if (auto* info = information()) {
                                         *connection =
                                             QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
                                                              [sink] { sink->success(currentStatus()); });

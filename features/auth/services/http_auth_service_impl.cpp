@@ -1,0 +1,160 @@
+#include "features/auth/services/http_auth_service_impl.h"
+
+#include "core/network/api_client.h"
+#include "core/utils/json_fields.h"
+
+#include <cmath>
+
+namespace {
+
+// Coroutine bodies below use only these namespace-level constants (no QStringLiteral inside coroutines).
+const QString kOtpSendPath = QStringLiteral("/auth/otp/send");
+const QString kOtpVerifyPath = QStringLiteral("/auth/otp/verify");
+const QString kPasswordLoginPath = QStringLiteral("/auth/password/login");
+const QString kPasswordPath = QStringLiteral("/auth/password");
+const QString kPasswordResetPath = QStringLiteral("/auth/password/reset");
+const QString kStudentLoginPath = QStringLiteral("/auth/student/password/login");
+const QString kStudentResetPath = QStringLiteral("/auth/student/password/reset");
+const QString kAccessCodePath = QStringLiteral("/auth/access-code");
+const QString kLogoutPath = QStringLiteral("/auth/logout");
+
+const QString kPhone = QStringLiteral("phone");
+const QString kPurpose = QStringLiteral("purpose");
+const QString kCode = QStringLiteral("code");
+const QString kPassword = QStringLiteral("password");
+const QString kRole = QStringLiteral("role");
+const QString kReferralCode = QStringLiteral("referralCode");
+const QString kOnboardingSource = QStringLiteral("onboardingSource");
+const QString kAcademicId = QStringLiteral("academicId");
+
+const QString kEmptyResponse = QStringLiteral("استجابة فارغة من الخادم");
+const QString kUnservedRole = QStringLiteral("استخدم برنامج الإدارة أو المالية لهذا الحساب");
+
+constexpr int kDefaultOtpMinutes = 5;
+
+// A whole number from a JSON number member; a decimal is truncated.
+std::optional<int> wholeNumber(const QJsonObject& data, const char* key) {
+    const std::optional<double> value = jsonfield::optionalNumber(data, key);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int>(std::trunc(*value));
+}
+
+OtpSendResult parseOtpSend(const std::optional<QJsonObject>& data) {
+    const QJsonObject object = data.value_or(QJsonObject{});
+    const int minutes = wholeNumber(object, "expiresInMinutes").value_or(kDefaultOtpMinutes);
+    OtpSendResult result;
+    result.expiresInSeconds = wholeNumber(object, "expiresInSeconds").value_or(minutes * 60);
+    result.alreadyActive = jsonfield::isTrue(object, "alreadyActive");
+    return result;
+}
+
+} // namespace
+
+HttpAuthServiceImpl::HttpAuthServiceImpl(ApiClient& api)
+    : _api(api) {}
+
+AuthResult HttpAuthServiceImpl::_parseAuthResult(const QJsonObject& data) {
+    const QJsonObject user = jsonfield::requireObject(data, "user");
+    const std::optional<UserRole> role = userRoleFromServer(jsonfield::requireString(user, "role"));
+    // Administration and finance accounts have their own programs; refuse before any token is touched.
+    if (!role)
+        throw ApiException(kUnservedRole, 403);
+    const QJsonObject tokens = jsonfield::requireObject(data, "tokens");
+
+    AuthResult result;
+    result.role = *role;
+    result.id = jsonfield::requireString(user, "id");
+    result.displayName = jsonfield::requireString(user, "displayName");
+    result.accessToken = jsonfield::requireString(tokens, "accessToken");
+    result.refreshToken = jsonfield::requireString(tokens, "refreshToken");
+    result.isSupervisor = jsonfield::optionalBool(user, "isSupervisor", false);
+    result.hasChildren = jsonfield::optionalBool(data, "hasChildren", true);
+    jsonfield::optionalBool(data, "isNewUser", false); // checked, not used
+    return result;
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::_signIn(QString path, QJsonObject body) {
+    const std::optional<QJsonObject> data = co_await _api.post(path, body);
+    if (!data)
+        throw ApiFormatError("Sign-in response without data");
+    co_return _parseAuthResult(*data);
+}
+
+QCoro::Task<OtpSendResult> HttpAuthServiceImpl::sendOtp(QString phone, OtpPurpose purpose) {
+    QJsonObject body;
+    body.insert(kPhone, phone);
+    body.insert(kPurpose, wireName(purpose));
+    const std::optional<QJsonObject> data = co_await _api.post(kOtpSendPath, body);
+    co_return parseOtpSend(data);
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::verifyOtpAndLogin(QString phone, QString code, OtpPurpose purpose,
+                                                               std::optional<QString> onboardingSource,
+                                                               std::optional<QString> referralCode,
+                                                               std::optional<UserRole> role) {
+    QJsonObject body;
+    body.insert(kPhone, phone);
+    body.insert(kCode, code);
+    body.insert(kPurpose, wireName(purpose));
+    if (purpose == OtpPurpose::register_) {
+        if (role)
+            body.insert(kRole, wireName(*role));
+        if (referralCode && !referralCode->isEmpty())
+            body.insert(kReferralCode, *referralCode);
+        if (onboardingSource && !onboardingSource->isEmpty())
+            body.insert(kOnboardingSource, *onboardingSource);
+    }
+    const std::optional<QJsonObject> data = co_await _api.post(kOtpVerifyPath, body);
+    if (!data)
+        throw ApiException(kEmptyResponse);
+    co_return _parseAuthResult(*data);
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::loginWithPassword(QString phone, QString password) {
+    QJsonObject body;
+    body.insert(kPhone, phone);
+    body.insert(kPassword, password);
+    co_return co_await _signIn(kPasswordLoginPath, body);
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::setPassword(QString password) {
+    QJsonObject body;
+    body.insert(kPassword, password);
+    co_return co_await _signIn(kPasswordPath, body);
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::resetPassword(QString phone, QString code, QString password) {
+    QJsonObject body;
+    body.insert(kPhone, phone);
+    body.insert(kCode, code);
+    body.insert(kPassword, password);
+    co_return co_await _signIn(kPasswordResetPath, body);
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::studentPasswordLogin(QString academicId, QString password) {
+    QJsonObject body;
+    body.insert(kAcademicId, academicId.trimmed().toUpper());
+    body.insert(kPassword, password);
+    co_return co_await _signIn(kStudentLoginPath, body);
+}
+
+QCoro::Task<AuthResult> HttpAuthServiceImpl::studentPasswordReset(QString code, QString password) {
+    QJsonObject body;
+    body.insert(kCode, code.trimmed());
+    body.insert(kPassword, password);
+    co_return co_await _signIn(kStudentResetPath, body);
+}
+
+QCoro::Task<std::optional<AuthResult>> HttpAuthServiceImpl::redeemStudentAccessCode(QString code) {
+    QJsonObject body;
+    body.insert(kCode, code);
+    const std::optional<QJsonObject> data = co_await _api.post(kAccessCodePath, body);
+    if (!data)
+        co_return std::nullopt;
+    co_return _parseAuthResult(*data);
+}
+
+QCoro::Task<> HttpAuthServiceImpl::signOut() {
+    co_await _api.post(kLogoutPath);
+}

@@ -63,6 +63,11 @@ function demo() {
             id: 'u-supervisor-1', role: 'SUPERVISOR', displayName: 'د. فاطمة ناصر العولقي', phone: '773000001',
             password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION,
         },
+        {
+            // An administration account: the desktop client refuses it after sign-in (403, nothing stored).
+            id: 'u-admin-1', role: 'ADMIN', displayName: 'إدارة المنصة', phone: '774000001',
+            password: DEMO_PASSWORD, consentVersion: LEGAL_VERSION,
+        },
         child('u-student-1', {
             name: 'سارة أحمد الحداد', academicId: 'QRV-100001', password: DEMO_PASSWORD, parentId: 'u-parent-1',
             gender: 'أنثى', guardianFullName: 'أحمد علي محمد الحداد', dynamicAccessCode: '482913',

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/network/api_config.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+// The platform stand-in that the e2e fixture started (tools/platform-standin), and its control API.
+// QUORVANE_STANDIN_DIR names the fixture's state folder: "url" holds the API base URL; over https,
+// "tls/ca.pem" is the certificate to trust.
+class Standin {
+public:
+    // Throws std::runtime_error when the fixture is not running.
+    Standin();
+
+    const ApiConfig& config() const { return _config; }
+
+    // Back to a seed ("demo", "bulk"), without scripted answers or logged requests.
+    QCoro::Task<> reset(QString seed = QStringLiteral("demo"));
+    // The next calls of a method and path answer as `spec` says: {"method", "path", "times", "status", "body",
+    // "delayMs"}.
+    QCoro::Task<> script(QJsonObject spec);
+    QCoro::Task<> expireAccessToken(QString phone);
+    // The API requests received since the last reset or clear, oldest first, for one path.
+    QCoro::Task<QJsonArray> requests(QString path);
+    QCoro::Task<> clearRequests();
+
+    // A call to the API that bypasses the client under test, as another device of the same user would make.
+    QCoro::Task<QJsonObject> postDirect(QString path, QJsonObject body);
+
+private:
+    QCoro::Task<QJsonValue> _send(QByteArray method, QUrl url, QJsonObject body);
+
+    ApiConfig _config;
+    QNetworkAccessManager _manager;
+};
+
+// QCoro::waitFor that hands a failure of the task to the caller; QCoro's own would wait forever instead.
+template <typename T> T waitForTask(QCoro::Task<T> task) {
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr* e) -> QCoro::Task<> {
+            try {
+                co_await t;
+            } catch (...) {
+                *e = std::current_exception();
+            }
+        }(std::move(task), &error));
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> result =
+            QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr* e) -> QCoro::Task<std::optional<T>> {
+                std::optional<T> value;
+                try {
+                    value = co_await t;
+                } catch (...) {
+                    *e = std::current_exception();
+                }
+                co_return value;
+            }(std::move(task), &error));
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*result);
+    }
+}

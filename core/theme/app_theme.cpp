@@ -1,0 +1,133 @@
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QWidget>
+
+namespace {
+
+QString css(const QColor& colour) {
+    if (colour.alpha() == 255)
+        return colour.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF(), 0, 'f', 3);
+}
+
+QColor withAlpha(QColor colour, qreal alpha) {
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+QPalette buildPalette(const ThemeColors& colors) {
+    const QColor white(Qt::white);
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? withAlpha(themecolors::onSurface, 0.38) : themecolors::onSurface;
+        palette.setColor(group, QPalette::Window, colors.background);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, white);
+        palette.setColor(group, QPalette::AlternateBase, colors.background);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::PlaceholderText, themecolors::muted);
+        palette.setColor(group, QPalette::Button, white);
+        palette.setColor(group, QPalette::ButtonText, disabled ? text : colors.primary);
+        palette.setColor(group, QPalette::BrightText, white);
+        palette.setColor(group, QPalette::Highlight, colors.primary);
+        palette.setColor(group, QPalette::HighlightedText, white);
+        palette.setColor(group, QPalette::Link, colors.primary);
+        palette.setColor(group, QPalette::LinkVisited, colors.navy);
+        palette.setColor(group, QPalette::ToolTipBase, colors.navy);
+        palette.setColor(group, QPalette::ToolTipText, white);
+        palette.setColor(group, QPalette::Light, white);
+        palette.setColor(group, QPalette::Midlight, colors.background);
+        palette.setColor(group, QPalette::Mid, themecolors::fieldBorder);
+        palette.setColor(group, QPalette::Dark, themecolors::muted);
+        palette.setColor(group, QPalette::Shadow, themecolors::cardShadow);
+    }
+    return palette;
+}
+
+} // namespace
+
+AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
+    AppTheme theme{colors, textFont, buildPalette(colors), {}};
+
+    // Sizes are in pixels so that they match across screens and fonts.
+    theme.styleSheet =
+        QStringLiteral(R"(
+QFrame#titleBar { background: %2; border: none; }
+QFrame#titleBar QLabel { color: white; }
+QFrame#titleBar QLabel#titleLabel { font-size: 20px; font-weight: bold; qproperty-alignment: AlignCenter; }
+QFrame#titleBar QToolButton { color: white; background: transparent; border: none; border-radius: 20px; padding: 6px; }
+QFrame#titleBar QToolButton:hover, QFrame#titleBar QToolButton:focus { background: rgba(255, 255, 255, 0.14); }
+QFrame#titleBar QToolButton::menu-indicator { image: none; width: 0; }
+
+QFrame[card="true"] { background: white; border: none; border-radius: 18px; margin: 0; }
+
+QPushButton[raised="true"] {
+    background: %3; color: white; border: none; border-radius: 14px; padding: 14px 20px; font-weight: 600;
+}
+QPushButton[raised="true"]:hover { background: %5; }
+QPushButton[raised="true"]:focus { background: %5; }
+QPushButton[raised="true"]:pressed { background: %6; }
+QPushButton[raised="true"]:disabled { background: %7; color: %8; }
+
+QPushButton[flat="true"] {
+    background: transparent; color: %3; border: none; border-radius: 14px; padding: 10px 16px; font-weight: 600;
+}
+QPushButton[flat="true"]:hover, QPushButton[flat="true"]:focus { background: %9; }
+QPushButton[flat="true"]:pressed { background: %10; }
+QPushButton[flat="true"]:disabled { color: %8; }
+
+QLineEdit, QTextEdit, QPlainTextEdit {
+    background: white; color: %1; border: 1px solid %4; border-radius: 14px; padding: 13px 15px;
+    selection-background-color: %3; selection-color: white;
+}
+QTextEdit, QPlainTextEdit { padding: 7px 9px; }
+QLineEdit:focus { border: 2px solid %3; padding: 12px 14px; }
+QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %3; padding: 6px 8px; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %8; }
+
+QMenu { background: white; color: %1; border: 1px solid %4; padding: 6px 0; }
+QMenu::item { padding: 10px 28px 10px 20px; }
+QMenu::item:selected { background: %9; }
+QMenu::item:disabled { color: %12; }
+QMenu::icon { padding: 0 12px; }
+QMenu::separator { height: 1px; background: %4; margin: 6px 0; }
+
+QToolTip { background: %2; color: white; border: none; padding: 6px 10px; }
+
+QDialog { background: white; }
+QDialog QLabel#dialogTitle { color: %1; font-size: 20px; font-weight: bold; }
+QDialog QLabel#dialogText { color: %1; }
+QDialog QPushButton[option="true"] { background: transparent; border: none; border-radius: 0; padding: 12px 24px; }
+QDialog QPushButton[option="true"]:hover, QDialog QPushButton[option="true"]:focus { background: %9; }
+
+QLabel#toast { background: %11; color: white; border-radius: 10px; padding: 12px 18px; }
+)")
+            .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary), css(themecolors::fieldBorder),
+                 css(colors.primary.lighter(112)), css(colors.primary.darker(115)),
+                 css(withAlpha(themecolors::onSurface, 0.12)), css(withAlpha(themecolors::onSurface, 0.38)),
+                 css(withAlpha(colors.primary, 0.08)))
+            .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)), css(themecolors::muted));
+    return theme;
+}
+
+void applyAppTheme(QApplication& app, const AppTheme& theme) {
+    QApplication::setFont(theme.font);
+    QApplication::setPalette(theme.palette);
+    app.setStyleSheet(theme.styleSheet);
+}
+
+void applyCardShadow(QWidget* card) {
+    // Elevation 3: a short drop below the card and a wide, soft blur.
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(themecolors::cardShadow);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    card->setGraphicsEffect(shadow);
+}

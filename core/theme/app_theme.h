@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+// The four branding colours; the defaults are the platform's own until branding says otherwise.
+struct ThemeColors {
+    QColor background = QColor::fromRgba(0xFFF5F7FA);
+    QColor navy = QColor::fromRgba(0xFF0B2545);
+    QColor primary = QColor::fromRgba(0xFF0F7C82);
+    QColor secondary = QColor::fromRgba(0xFFC9A44C);
+};
+
+// The application's look: a palette, the text font and one stylesheet for the whole application.
+//
+// Pages opt in to the styled pieces by name or property:
+// - title bar: a QFrame named "titleBar" (navy, white text and tool buttons) with its title in a QLabel
+//   named "titleLabel" (centred, 20 px, bold);
+// - card: a QFrame with the property card=true (white, radius 18), plus applyCardShadow for its shadow;
+// - raised button: a QPushButton with raised=true (primary background, white text, radius 14);
+// - text button: a flat QPushButton (setFlat(true)): primary text on no background;
+// - text fields: every QLineEdit, QTextEdit and QPlainTextEdit (filled white, radius 14, primary focus border).
+struct AppTheme {
+    ThemeColors colors;
+    QFont font;
+    QPalette palette;
+    QString styleSheet;
+};
+
+// Fixed colours of the theme that pages may use directly.
+namespace themecolors {
+inline const QColor onSurface = QColor::fromRgba(0xFF1B1F24);
+inline const QColor muted = QColor::fromRgba(0xFF6B7280);
+inline const QColor fieldBorder = QColor::fromRgba(0xFFE0E0E0);
+inline const QColor cardShadow = QColor::fromRgba(0x42000000);
+} // namespace themecolors
+
+AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont);
+
+// Applies the theme to the whole application (font, palette, stylesheet), replacing any earlier one.
+void applyAppTheme(QApplication& app, const AppTheme& theme);
+
+// The soft shadow of a card (elevation 3). The card must sit inside a margin wide enough for it to show.
+void applyCardShadow(QWidget* card);

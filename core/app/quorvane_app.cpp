@@ -1,70 +1,70 @@
 #include "core/app/quorvane_app.h"
 
-#include <QLabel>
-#include <QStackedWidget>
+#include "core/app/page_scaffold.h"
+#include "core/components/dialogs.h"
+#include "core/i18n/locale_provider.h"
+#include "core/i18n/qt_translations.h"
+#include "core/registry/registry.h"
+#include "core/router/app_router.h"
+#include "core/router/ui/router_view.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/text_theme.h"
+#include "features/auth/state/auth_provider.h"
+
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace {
-
-// The start page until the sign-in pages exist: the brand and a short welcome.
-QWidget* makeStartPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("startPage"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch(2);
-    auto* brand = new QLabel(QStringLiteral("Quorvane"));
-    brand->setObjectName(QStringLiteral("startBrand"));
-    brand->setAlignment(Qt::AlignCenter);
-    auto* welcome = new QLabel(QStringLiteral("منصة التعليم المباشر"));
-    welcome->setObjectName(QStringLiteral("startWelcome"));
-    welcome->setAlignment(Qt::AlignCenter);
-    layout->addWidget(brand);
-    layout->addSpacing(8);
-    layout->addWidget(welcome);
-    layout->addStretch(3);
-    return page;
-}
-
+// Body text size of the whole interface; Arabic script needs more room than the toolkit's default.
+constexpr qreal kBodyPointSize = 11.5;
 } // namespace
 
-QuorvaneApp::QuorvaneApp(QWidget* parent)
-    : QWidget(parent) {
+QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, QWidget* parent)
+    : QWidget(parent)
+    , _registry(registry)
+    , _router(router)
+    , _locale(registry.get<LocaleProvider>())
+    , _auth(registry.get<AuthProvider>())
+    , _dialogs(std::make_unique<WidgetDialogs>(this))
+    , _qtTexts(std::make_unique<QtTranslations>()) {
     setObjectName(QStringLiteral("quorvaneApp"));
-    setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral(R"(
-        #quorvaneApp { background: #F5F7FA; }
-        #titleBar { background: #0B2545; }
-        #titleBar QLabel { color: white; font-size: 20pt; font-weight: bold; }
-        #startBrand { color: #0B2545; font-size: 40pt; font-weight: bold; }
-        #startWelcome { color: #0F7C82; font-size: 18pt; }
-    )"));
 
-    auto* titleBar = new QWidget;
-    titleBar->setObjectName(QStringLiteral("titleBar"));
-    titleBar->setAttribute(Qt::WA_StyledBackground, true);
-    titleBar->setFixedHeight(64);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    _title = new QLabel(QStringLiteral("Quorvane"));
-    _title->setObjectName(QStringLiteral("titleLabel"));
-    _title->setAlignment(Qt::AlignCenter);
-    titleLayout->addWidget(_title);
-
-    _pages = new QStackedWidget;
-    _pages->setObjectName(QStringLiteral("pageArea"));
-    _pages->addWidget(makeStartPage());
-
+    _routerView = new RouterView(_router);
+    _registerPages();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(titleBar);
-    layout->addWidget(_pages, 1);
+    layout->addWidget(_routerView, 1);
+
+    _applyLanguage();
+    connect(&_locale, &LocaleProvider::changed, this, [this] {
+        _applyLanguage();
+        _routerView->rebuild();
+    });
 }
 
-void QuorvaneApp::setTitle(const QString& title) {
-    _title->setText(title);
+QuorvaneApp::~QuorvaneApp() = default;
+
+void QuorvaneApp::_applyLanguage() {
+    const QString code = _locale.languageCode();
+    QFont base = QApplication::font();
+    base.setPointSizeF(kBodyPointSize);
+    const QFont font = buildTextTheme(code, base);
+    applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, font));
+    _qtTexts->apply(code);
+    setLayoutDirection(_locale.layoutDirection());
 }
 
-QString QuorvaneApp::title() const {
-    return _title->text();
+void QuorvaneApp::_registerPages() {
+    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor"),
+                                QStringLiteral("/student")}) {
+        _routerView->setBuilder(home,
+                                [this](const RouteMatch& match) { return _homePage(RouterView::screenName(match)); });
+    }
+}
+
+QWidget* QuorvaneApp::_homePage(const QString& screen) {
+    auto* page = qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen));
+    return page;
 }

@@ -1,23 +1,40 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
-class QLabel;
-class QStackedWidget;
+class AppRouter;
+class AuthProvider;
+class Dialogs;
+class LocaleProvider;
+class QtTranslations;
+class Registry;
+class RouterView;
+class QVBoxLayout;
 
-// The root view of the application: the title bar and the page area, laid out in the text direction of
-// the current language. Pages are added by the router.
+// The root of the application: the page area of the router, laid out in the text direction of the current
+// language, with the theme, the font of the language and Qt's own texts applied. Rebuilt whenever the
+// language changes. The access gates wrap the page area here once they exist.
 class QuorvaneApp : public QWidget {
     Q_OBJECT
 
 public:
-    explicit QuorvaneApp(QWidget* parent = nullptr);
+    QuorvaneApp(Registry& registry, AppRouter& router, QWidget* parent = nullptr);
+    ~QuorvaneApp() override;
 
-    void setTitle(const QString& title);
-    QString title() const;
-    QStackedWidget* pageArea() const { return _pages; }
+    RouterView* routerView() const { return _routerView; }
+    Dialogs& dialogs() const { return *_dialogs; }
 
 private:
-    QLabel* _title;
-    QStackedWidget* _pages;
+    void _applyLanguage();
+    void _registerPages();
+    QWidget* _homePage(const QString& screen);
+
+    Registry& _registry;
+    AppRouter& _router;
+    LocaleProvider& _locale;
+    AuthProvider& _auth;
+    std::unique_ptr<Dialogs> _dialogs;
+    std::unique_ptr<QtTranslations> _qtTexts;
+    RouterView* _routerView;
 };

@@ -1,40 +1,81 @@
 #include "core/main/startup.h"
 
 #include "core/app/quorvane_app.h"
+#include "core/i18n/locale_provider.h"
+#include "core/router/app_router.h"
+#include "core/theme/app_fonts.h"
+#include "core/utils/timed_wait.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
+#include "features/auth/services/http_auth_service_impl.h"
+#include "features/auth/state/auth_provider.h"
+#include "features/students/services/http_students_service_impl.h"
+
+namespace {
+const QString kAuthProviderName = QStringLiteral("AuthProvider");
+const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
+const QString kApiClientName = QStringLiteral("ApiClient");
+} // namespace
 
 Startup::Startup(engine::Engine& engine, ApiConfig config)
+    : Startup(engine, std::move(config), Timing{}) {}
+
+Startup::Startup(engine::Engine& engine, ApiConfig config, Timing timing)
     : _engine(engine)
-    , _config(std::move(config)) {}
+    , _config(std::move(config))
+    , _timing(timing) {}
 
 Startup::~Startup() {
-    // The root view sits inside the host's window; it is ours to free.
+    // The root view sits inside the host's window; it is ours to free. Then the rest, newest first.
     delete _root.data();
     _registry.reset();
+    _router.reset();
+    if (_api)
+        _api->onSessionExpired = nullptr;
+    _auth.reset();
+    _studentsService.reset();
+    _authService.reset();
     _api.reset();
+    if (_locale)
+        _locale->dispose();
+    _locale.reset();
     _storage.reset();
-}
-
-QCoro::Task<> Startup::run() {
-    // 1. The UI toolkit is already up: the host created the application object.
-    // 2. Encrypted storage, over the host's secure-storage plug-in.
-    _storage = std::make_unique<SecureStorageService>(_engine.methodChannel(engine::channels::secureStorage));
-    // 3. The preferred language is restored here (at most 2 s) once the language state exists.
-    // 4. The REST client.
-    _api = std::make_unique<ApiClient>(_config, *_storage);
-    // 5.–7. The account services, the authentication state with its session restore (at most 8 s) and the
-    //       session-expired hook come with the accounts feature.
-    // 8. The router is built over the authentication state.
-    // 9. The registry of shared objects, in its fixed order, then the root view.
-    _registry = std::make_unique<Registry>();
-    _registry->provide<ApiClient>(*_api, QStringLiteral("ApiClient"));
-
-    _root = new QuorvaneApp;
-    _engine.presentRootView(_root);
-    co_return;
 }
 
 QuorvaneApp* Startup::rootView() const {
     return _root.data();
+}
+
+QCoro::Task<> Startup::run() {
+    // 1. The UI toolkit is up (the host made the application object); the bundled fonts join it.
+    loadApplicationFonts();
+    // 2. Encrypted storage, over the host's secure-storage plug-in.
+    _storage = std::make_unique<SecureStorageService>(_engine.methodChannel(engine::channels::secureStorage));
+    // 3. The preferred language, waited for a short while; a late answer still applies.
+    _locale = std::make_unique<LocaleProvider>(*_storage);
+    co_await waitAtMost(_locale->restore(), _timing.localeRestoreLimit);
+    // 4. The REST client.
+    _api = std::make_unique<ApiClient>(_config, *_storage);
+    // 5. Account services and the authentication state.
+    _authService = std::make_unique<HttpAuthServiceImpl>(*_api);
+    _studentsService = std::make_unique<HttpStudentsServiceImpl>(*_api);
+    _auth = std::make_unique<AuthProvider>(*_authService, *_storage, *_studentsService);
+    // 6. From here on a session that ends for good during token renewal signs the user out.
+    AuthProvider* auth = _auth.get();
+    _api->onSessionExpired = [auth] { auth->handleSessionExpired(); };
+    // 7. The stored session, waited for a while; failing or late means signed out for now, and a late
+    //    answer still signs the user in (the router then moves to the role's home page).
+    const TimedOutcome restored = co_await waitAtMost(_auth->restoreSession(), _timing.sessionRestoreLimit);
+    if (restored != TimedOutcome::finished)
+        _auth->setStatus(AuthStatus::unauthenticated);
+    // 8. The router over the authentication state.
+    _router = std::make_unique<AppRouter>(*_auth);
+    // 9. The shared objects in their fixed order, then the root view.
+    _registry = std::make_unique<Registry>();
+    _registry->provide<AuthProvider>(*_auth, kAuthProviderName);
+    _registry->provide<LocaleProvider>(*_locale, kLocaleProviderName);
+    _registry->provide<ApiClient>(*_api, kApiClientName);
+
+    _root = new QuorvaneApp(*_registry, *_router);
+    _engine.presentRootView(_root);
 }

@@ -6,17 +6,29 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <chrono>
 #include <memory>
 
 namespace engine {
 class Engine;
 }
+class AppRouter;
+class AuthProvider;
+class HttpAuthServiceImpl;
+class HttpStudentsServiceImpl;
+class LocaleProvider;
 class QuorvaneApp;
 
 // Everything the application creates, in start-up order, and the order it is torn down in.
 class Startup {
 public:
+    struct Timing {
+        std::chrono::milliseconds localeRestoreLimit{2000};
+        std::chrono::milliseconds sessionRestoreLimit{8000};
+    };
+
     Startup(engine::Engine& engine, ApiConfig config);
+    Startup(engine::Engine& engine, ApiConfig config, Timing timing);
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
@@ -26,14 +38,23 @@ public:
 
     SecureStorageService& storage() { return *_storage; }
     ApiClient& api() { return *_api; }
+    AuthProvider& auth() { return *_auth; }
+    LocaleProvider& locale() { return *_locale; }
+    AppRouter& router() { return *_router; }
     Registry& registry() { return *_registry; }
     QuorvaneApp* rootView() const;
 
 private:
     engine::Engine& _engine;
     ApiConfig _config;
+    Timing _timing;
     std::unique_ptr<SecureStorageService> _storage;
+    std::unique_ptr<LocaleProvider> _locale;
     std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<HttpAuthServiceImpl> _authService;
+    std::unique_ptr<HttpStudentsServiceImpl> _studentsService;
+    std::unique_ptr<AuthProvider> _auth;
+    std::unique_ptr<AppRouter> _router;
     std::unique_ptr<Registry> _registry;
     QPointer<QuorvaneApp> _root;
 };

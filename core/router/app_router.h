@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QUrlQuery>
 #include <QVariantMap>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -19,8 +18,8 @@ struct RouteMatch {
     QString location;                  // the path without query, e.g. "/classroom/math"
     QMap<QString, QString> pathParams; // ":subject" → "math"
     QUrlQuery query;
-    QVariantMap extra;                 // the extra object of the navigation (empty when none)
-    int key = 0;                       // unique per navigation, so a view can tell pages apart
+    QVariantMap extra; // the extra object of the navigation (empty when none)
+    int key = 0;       // unique per navigation, so a view can tell pages apart
 
     QString uri() const; // location plus query, as navigated to
 };

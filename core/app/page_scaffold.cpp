@@ -1,0 +1,96 @@
+#include "core/app/page_scaffold.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTitleBarHeight = 64;
+}
+
+PageScaffold::PageScaffold(const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setFixedHeight(kTitleBarHeight);
+
+    _back = new QToolButton;
+    _back->setObjectName(QStringLiteral("backButton"));
+    _back->setAutoRaise(true);
+    _back->setToolTip(QStringLiteral("رجوع"));
+    // The arrow points towards the start edge, whichever the text direction.
+    _back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+    _back->hide();
+    connect(_back, &QToolButton::clicked, this, [this] {
+        if (_backAction)
+            _backAction();
+    });
+
+    _title = new QLabel(title);
+    _title->setObjectName(QStringLiteral("titleLabel"));
+    _title->setAlignment(Qt::AlignCenter);
+
+    auto* actions = new QWidget;
+    _actions = new QHBoxLayout(actions);
+    _actions->setContentsMargins(0, 0, 0, 0);
+
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 0, 12, 0);
+    // Equal side columns keep the title centred on the bar.
+    auto* start = new QWidget;
+    auto* startLayout = new QHBoxLayout(start);
+    startLayout->setContentsMargins(0, 0, 0, 0);
+    startLayout->addWidget(_back);
+    startLayout->addStretch(1);
+    barLayout->addWidget(start, 1);
+    barLayout->addWidget(_title, 3);
+    auto* end = new QWidget;
+    auto* endLayout = new QHBoxLayout(end);
+    endLayout->setContentsMargins(0, 0, 0, 0);
+    endLayout->addStretch(1);
+    endLayout->addWidget(actions);
+    barLayout->addWidget(end, 1);
+
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _layout->addWidget(bar);
+    _layout->addStretch(1);
+}
+
+void PageScaffold::setTitle(const QString& title) {
+    _title->setText(title);
+}
+
+QString PageScaffold::title() const {
+    return _title->text();
+}
+
+void PageScaffold::setBody(QWidget* body) {
+    if (_body)
+        _body->deleteLater();
+    // Replace the stretch (or the old body) below the title bar.
+    delete _layout->takeAt(1);
+    _body = body;
+    _layout->addWidget(body, 1);
+}
+
+void PageScaffold::setBackAction(std::function<void()> back) {
+    _backAction = std::move(back);
+    _back->setVisible(static_cast<bool>(_backAction));
+}
+
+void PageScaffold::addAction(QWidget* action) {
+    _actions->addWidget(action);
+}
+
+void PageScaffold::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && _backAction) {
+        _backAction();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

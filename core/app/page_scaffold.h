@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+// A page: a navy title bar (optional back button at the start edge, the centred title, actions at the end
+// edge) above the page's body. Esc or the back button runs the back action when one is set.
+class PageScaffold : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageScaffold(const QString& title, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    void setBody(QWidget* body);
+    QWidget* body() const { return _body; }
+    void setBackAction(std::function<void()> back);
+    void addAction(QWidget* action);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* _title;
+    QToolButton* _back;
+    QHBoxLayout* _actions;
+    QVBoxLayout* _layout;
+    QWidget* _body = nullptr;
+    std::function<void()> _backAction;
+};

@@ -1,0 +1,178 @@
+#include "core/router/app_router.h"
+
+#include "features/auth/models/user_role.h"
+#include "features/auth/state/auth_provider.h"
+
+#include <QUrl>
+
+namespace {
+
+// Redirects that lead to further redirects are followed this far; the rule itself never chains deeper.
+constexpr int kMaxRedirects = 5;
+
+QStringList segments(const QString& path) {
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+const QStringList AppRouter::routes = {
+    QStringLiteral("/"),
+    QStringLiteral("/login"),
+    QStringLiteral("/register"),
+    QStringLiteral("/register/:role"),
+    QStringLiteral("/otp"),
+    QStringLiteral("/student-login"),
+    QStringLiteral("/onboarding-child"),
+    QStringLiteral("/add-child"),
+    QStringLiteral("/parent"),
+    QStringLiteral("/referral-summary"),
+    QStringLiteral("/teacher"),
+    QStringLiteral("/supervisor"),
+    QStringLiteral("/student"),
+    QStringLiteral("/weekly-exam"),
+    QStringLiteral("/exam-cancelled"),
+    QStringLiteral("/exam-result"),
+    QStringLiteral("/classroom/:subject"),
+};
+
+QString RouteMatch::uri() const {
+    return query.isEmpty() ? location : location + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+}
+
+AppRouter::AppRouter(AuthProvider& auth, QObject* parent)
+    : QObject(parent)
+    , _auth(auth) {
+    connect(&_auth, &AuthProvider::changed, this, &AppRouter::_reevaluate);
+    _navigate(QStringLiteral("/"), {}, Mode::go);
+}
+
+bool AppRouter::isPublicPath(const QString& path) {
+    return path == QLatin1String("/") || path == QLatin1String("/login") || path == QLatin1String("/otp") ||
+           path == QLatin1String("/student-login") || path.startsWith(QLatin1String("/register"));
+}
+
+QString AppRouter::roleForPath(const QString& path) {
+    if (path.startsWith(QLatin1String("/parent")) || path == QLatin1String("/add-child") ||
+        path.startsWith(QLatin1String("/referral-summary")))
+        return storedName(UserRole::parent);
+    if (path.startsWith(QLatin1String("/teacher")))
+        return storedName(UserRole::teacher);
+    if (path.startsWith(QLatin1String("/supervisor")))
+        return storedName(UserRole::supervisor);
+    if (path.startsWith(QLatin1String("/student")) && path != QLatin1String("/student-login"))
+        return storedName(UserRole::student);
+    return {};
+}
+
+std::optional<QString> AppRouter::buildRedirect(const AuthProvider& auth, const QString& location) {
+    if (auth.status() == AuthStatus::authenticated) {
+        const auto role = auth.role();
+        if (!role)
+            return location == QLatin1String("/") ? std::nullopt : std::optional<QString>(QStringLiteral("/"));
+        const QString home = homePath(*role);
+        if (isPublicPath(location)) {
+            if (*role == UserRole::parent && !auth.hasChildren())
+                return QStringLiteral("/onboarding-child");
+            return home;
+        }
+        const QString pathRole = roleForPath(location);
+        if (!pathRole.isEmpty() && pathRole != storedName(*role)) {
+            if (*role == UserRole::teacher && auth.isSupervisor() && location.startsWith(QLatin1String("/supervisor")))
+                return std::nullopt;
+            return home;
+        }
+        return std::nullopt;
+    }
+    if (!isPublicPath(location))
+        return QStringLiteral("/");
+    return std::nullopt;
+}
+
+std::optional<RouteMatch> AppRouter::match(const QString& uri) {
+    const QUrl url(uri);
+    QString path = url.path();
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QStringList parts = segments(path);
+    for (const QString& route : routes) {
+        const QStringList pattern = segments(route);
+        if (pattern.size() != parts.size())
+            continue;
+        RouteMatch m;
+        bool ok = true;
+        for (qsizetype i = 0; i < pattern.size() && ok; ++i) {
+            if (pattern[i].startsWith(QLatin1Char(':')))
+                m.pathParams.insert(pattern[i].mid(1), QUrl::fromPercentEncoding(parts[i].toUtf8()));
+            else
+                ok = pattern[i] == parts[i];
+        }
+        if (!ok)
+            continue;
+        m.routePath = route;
+        m.location = path;
+        m.query = QUrlQuery(url);
+        return m;
+    }
+    return std::nullopt;
+}
+
+void AppRouter::go(const QString& uri, QVariantMap extra) {
+    _navigate(uri, std::move(extra), Mode::go);
+}
+void AppRouter::push(const QString& uri, QVariantMap extra) {
+    _navigate(uri, std::move(extra), Mode::push);
+}
+void AppRouter::replace(const QString& uri, QVariantMap extra) {
+    _navigate(uri, std::move(extra), Mode::replace);
+}
+
+bool AppRouter::pop() {
+    if (_stack.size() <= 1)
+        return false;
+    _stack.pop_back();
+    Q_EMIT changed();
+    return true;
+}
+
+void AppRouter::_navigate(QString uri, QVariantMap extra, Mode mode) {
+    std::optional<RouteMatch> target = match(uri);
+    // An unknown path is treated like any protected one: the start page.
+    if (!target)
+        target = match(QStringLiteral("/"));
+    for (int hops = 0; hops < kMaxRedirects; ++hops) {
+        const auto redirect = buildRedirect(_auth, target->location);
+        if (!redirect || *redirect == target->location)
+            break;
+        target = match(*redirect);
+        extra.clear();
+        mode = Mode::go; // a redirected navigation replaces the whole stack
+    }
+    target->extra = std::move(extra);
+    target->key = _nextKey++;
+    switch (mode) {
+    case Mode::go:
+        _stack.clear();
+        _stack.push_back(std::move(*target));
+        break;
+    case Mode::push:
+        _stack.push_back(std::move(*target));
+        break;
+    case Mode::replace:
+        if (!_stack.empty())
+            _stack.pop_back();
+        _stack.push_back(std::move(*target));
+        break;
+    }
+    Q_EMIT changed();
+}
+
+void AppRouter::_reevaluate() {
+    if (_stack.empty())
+        return;
+    const auto redirect = buildRedirect(_auth, current().location);
+    if (redirect && *redirect != current().location)
+        _navigate(*redirect, {}, Mode::go);
+}

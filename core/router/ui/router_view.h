@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/router/app_router.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QStackedWidget>
+#include <functional>
+
+// Shows the router's page stack: one widget per entry, built on first sight and kept while the entry stays
+// in the stack, so a page keeps its state under pages pushed on top of it. Only the top page is visible.
+class RouterView : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    using PageBuilder = std::function<QWidget*(const RouteMatch&)>;
+
+    explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
+
+    // The builder for one route pattern of the table; routes without one show a placeholder naming the page.
+    void setBuilder(const QString& routePath, PageBuilder builder);
+    // The page class each route shows (used by placeholders and error pages).
+    static QString screenName(const RouteMatch& match);
+
+    QWidget* currentPage() const { return currentWidget(); }
+    // Rebuilds every page (after a language or theme change).
+    void rebuild();
+
+private:
+    void _sync();
+    QWidget* _build(const RouteMatch& match);
+
+    AppRouter& _router;
+    QMap<QString, PageBuilder> _builders;
+    QMap<int, QPointer<QWidget>> _pages; // by navigation key
+};
+
+// A page that names what will stand here, used for routes whose pages are not built yet.
+QWidget* makePlaceholderPage(const QString& title, const QString& screen);
+// The page shown instead of one whose navigation arguments were unusable.
+QWidget* makeErrorPage(const QString& title, const QString& reason);

@@ -1,0 +1,170 @@
+#include "core/network/api_client.h"
+#include "core/router/app_router.h"
+#include "core/router/ui/router_view.h"
+#include "core/services/secure_storage_service.h"
+#include "features/auth/services/http_auth_service_impl.h"
+#include "features/auth/state/auth_provider.h"
+#include "features/students/services/http_students_service_impl.h"
+#include "tests/support/fake_secure_storage.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+using Role = std::optional<UserRole>;
+}
+Q_DECLARE_METATYPE(Role)
+Q_DECLARE_METATYPE(AuthStatus)
+
+class TestRouter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<engine::Engine> _engine;
+    std::unique_ptr<FakeSecureStorage> _fake;
+    std::unique_ptr<SecureStorageService> _storage;
+    std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<HttpAuthServiceImpl> _authService;
+    std::unique_ptr<HttpStudentsServiceImpl> _students;
+    std::unique_ptr<AuthProvider> _auth;
+
+private Q_SLOTS:
+    void init() {
+        _engine = makeTestEngine();
+        _fake = std::make_unique<FakeSecureStorage>(*_engine);
+        _storage =
+            std::make_unique<SecureStorageService>(_engine->methodChannel(QStringLiteral("quorvane/secure_storage")));
+        _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(QStringLiteral("http://127.0.0.1:9/api/v1")),
+                                           *_storage);
+        _authService = std::make_unique<HttpAuthServiceImpl>(*_api);
+        _students = std::make_unique<HttpStudentsServiceImpl>(*_api);
+        _auth = std::make_unique<AuthProvider>(*_authService, *_storage, *_students);
+    }
+    void cleanup() {
+        _auth.reset();
+        _students.reset();
+        _authService.reset();
+        _api.reset();
+        _storage.reset();
+        _fake.reset();
+        _engine.reset();
+    }
+
+    void redirect_data() {
+        QTest::addColumn<AuthStatus>("status");
+        QTest::addColumn<Role>("role");
+        QTest::addColumn<bool>("supervises");
+        QTest::addColumn<bool>("hasChildren");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("destination"); // empty: stays
+        const auto out = AuthStatus::unauthenticated;
+        const auto in = AuthStatus::authenticated;
+        QTest::newRow("signed out, teacher area") << out << Role() << false << true << "/teacher"
+                                                  << "/";
+        QTest::newRow("unknown status, protected") << AuthStatus::unknown << Role() << false << true << "/parent"
+                                                   << "/";
+        QTest::newRow("signed out, register teacher") << out << Role() << false << true << "/register/teacher"
+                                                      << "";
+        QTest::newRow("signed out, otp") << out << Role() << false << true << "/otp"
+                                         << "";
+        QTest::newRow("signed out, onboarding") << out << Role() << false << true << "/onboarding-child"
+                                                << "/";
+        QTest::newRow("parent without children, start") << in << Role(UserRole::parent) << false << false << "/"
+                                                        << "/onboarding-child";
+        QTest::newRow("parent without children, home") << in << Role(UserRole::parent) << false << false << "/parent"
+                                                       << "";
+        QTest::newRow("parent with children, login") << in << Role(UserRole::parent) << false << true << "/login"
+                                                     << "/parent";
+        QTest::newRow("parent, add child") << in << Role(UserRole::parent) << false << true << "/add-child"
+                                           << "";
+        QTest::newRow("student, parent area") << in << Role(UserRole::student) << false << true << "/parent"
+                                              << "/student";
+        QTest::newRow("student, add child") << in << Role(UserRole::student) << false << true << "/add-child"
+                                            << "/student";
+        QTest::newRow("student, student login") << in << Role(UserRole::student) << false << true << "/student-login"
+                                                << "/student";
+        QTest::newRow("student, classroom") << in << Role(UserRole::student) << false << true << "/classroom/math"
+                                            << "";
+        QTest::newRow("supervising teacher") << in << Role(UserRole::teacher) << true << true << "/supervisor"
+                                             << "";
+        QTest::newRow("plain teacher, supervisor") << in << Role(UserRole::teacher) << false << true << "/supervisor"
+                                                   << "/teacher";
+        QTest::newRow("supervising teacher, parent") << in << Role(UserRole::teacher) << true << true << "/parent"
+                                                     << "/teacher";
+        QTest::newRow("supervisor, teacher area") << in << Role(UserRole::supervisor) << false << true << "/teacher"
+                                                  << "/supervisor";
+        QTest::newRow("teacher, referral summary")
+            << in << Role(UserRole::teacher) << false << true << "/referral-summary"
+            << "/teacher";
+        QTest::newRow("teacher, weekly exam") << in << Role(UserRole::teacher) << false << true << "/weekly-exam"
+                                              << "";
+        QTest::newRow("signed in without role") << in << Role() << false << true << "/teacher"
+                                                << "/";
+    }
+    void redirect() {
+        QFETCH(AuthStatus, status);
+        QFETCH(Role, role);
+        QFETCH(bool, supervises);
+        QFETCH(bool, hasChildren);
+        QFETCH(QString, path);
+        QFETCH(QString, destination);
+        _auth->applyForTesting(status, role, supervises, hasChildren);
+        QCOMPARE(AppRouter::buildRedirect(*_auth, path).value_or(QString()), destination);
+
+        AppRouter router(*_auth);
+        router.go(path);
+        QCOMPARE(router.location(), destination.isEmpty() ? path : destination);
+    }
+
+    void authChangesMoveTheUser() {
+        _auth->applyForTesting(AuthStatus::unauthenticated, std::nullopt, false, true);
+        AppRouter router(*_auth);
+        router.push(QStringLiteral("/login"));
+        QCOMPARE(router.stack().size(), std::size_t(2));
+        _auth->applyForTesting(AuthStatus::authenticated, UserRole::teacher, false, true);
+        QCOMPARE(router.location(), QStringLiteral("/teacher"));
+        QCOMPARE(router.stack().size(), std::size_t(1));
+        _auth->applyForTesting(AuthStatus::unauthenticated, std::nullopt, false, true);
+        QCOMPARE(router.location(), QStringLiteral("/"));
+    }
+
+    void matchingAndStack() {
+        _auth->applyForTesting(AuthStatus::authenticated, UserRole::student, false, true);
+        AppRouter router(*_auth);
+        router.push(QStringLiteral("/classroom/%D8%B9%D9%84%D9%88%D9%85?teacherView=true&ghost=false"));
+        QCOMPARE(router.current().routePath, QStringLiteral("/classroom/:subject"));
+        QCOMPARE(router.current().pathParams.value(QStringLiteral("subject")), QStringLiteral("علوم"));
+        QCOMPARE(router.current().query.queryItemValue(QStringLiteral("teacherView")), QStringLiteral("true"));
+        router.replace(QStringLiteral("/exam-result"), {{QStringLiteral("score"), 3}});
+        QCOMPARE(router.stack().size(), std::size_t(2));
+        QVERIFY(router.pop());
+        QVERIFY(!router.pop());
+        QCOMPARE(router.location(), QStringLiteral("/student"));
+        router.go(QStringLiteral("/no/such/page"));
+        QCOMPARE(router.location(), QStringLiteral("/student"));
+        QCOMPARE(AppRouter::match(QStringLiteral("/register/supervisor"))->pathParams.value(QStringLiteral("role")),
+                 QStringLiteral("supervisor"));
+    }
+
+    void pagesKeepStateAndBadArgumentsShowAnErrorPage() {
+        _auth->applyForTesting(AuthStatus::authenticated, UserRole::student, false, true);
+        AppRouter router(*_auth);
+        RouterView view(router);
+        int built = 0;
+        view.setBuilder(QStringLiteral("/exam-result"), [&built](const RouteMatch&) {
+            ++built;
+            return new QLabel(QStringLiteral("result"));
+        });
+        QWidget* home = view.currentPage();
+        router.push(QStringLiteral("/exam-result"), {{QStringLiteral("subject"), QStringLiteral("رياضيات")}});
+        QCOMPARE(built, 1);
+        router.pop();
+        QCOMPARE(view.currentPage(), home); // the page under it was kept, not rebuilt
+
+        router.push(QStringLiteral("/exam-result"), {{QStringLiteral("score"), QStringLiteral("ten")}});
+        QCOMPARE(built, 1);
+        QCOMPARE(view.currentPage()->objectName(), QStringLiteral("routeErrorPage"));
+    }
+};
+
+QTEST_MAIN(TestRouter)
+#include "tst_router.moc"

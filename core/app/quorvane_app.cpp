@@ -19,13 +19,13 @@ namespace {
 constexpr qreal kBodyPointSize = 11.5;
 } // namespace
 
-QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, QWidget* parent)
+QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent)
     , _registry(registry)
     , _router(router)
     , _locale(registry.get<LocaleProvider>())
     , _auth(registry.get<AuthProvider>())
-    , _dialogs(std::make_unique<WidgetDialogs>(this))
+    , _dialogs(dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>(this))
     , _qtTexts(std::make_unique<QtTranslations>()) {
     setObjectName(QStringLiteral("quorvaneApp"));
     setAttribute(Qt::WA_StyledBackground, true);

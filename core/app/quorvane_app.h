@@ -19,7 +19,9 @@ class QuorvaneApp : public QWidget {
     Q_OBJECT
 
 public:
-    QuorvaneApp(Registry& registry, AppRouter& router, QWidget* parent = nullptr);
+    // `dialogs`: the dialogs pages ask with; none for the real ones (tests pass a double).
+    QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<Dialogs> dialogs = nullptr,
+                QWidget* parent = nullptr);
     ~QuorvaneApp() override;
 
     RouterView* routerView() const { return _routerView; }

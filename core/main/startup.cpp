@@ -1,6 +1,7 @@
 #include "core/main/startup.h"
 
 #include "core/app/quorvane_app.h"
+#include "core/components/dialogs.h"
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_fonts.h"
@@ -46,6 +47,10 @@ QuorvaneApp* Startup::rootView() const {
     return _root.data();
 }
 
+void Startup::setDialogs(std::unique_ptr<Dialogs> dialogs) {
+    _dialogs = std::move(dialogs);
+}
+
 QCoro::Task<> Startup::run() {
     // 1. The UI toolkit is up (the host made the application object); the bundled fonts join it.
     loadApplicationFonts();
@@ -76,6 +81,6 @@ QCoro::Task<> Startup::run() {
     _registry->provide<LocaleProvider>(*_locale, kLocaleProviderName);
     _registry->provide<ApiClient>(*_api, kApiClientName);
 
-    _root = new QuorvaneApp(*_registry, *_router);
+    _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
     _engine.presentRootView(_root);
 }

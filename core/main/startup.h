@@ -13,6 +13,7 @@ namespace engine {
 class Engine;
 }
 class AppRouter;
+class Dialogs;
 class AuthProvider;
 class HttpAuthServiceImpl;
 class HttpStudentsServiceImpl;
@@ -32,6 +33,9 @@ public:
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
+
+    // The dialogs the pages will ask with, instead of the real ones; before run().
+    void setDialogs(std::unique_ptr<Dialogs> dialogs);
 
     // Runs the start-up steps and hands the root view to the engine.
     QCoro::Task<> run();
@@ -56,5 +60,6 @@ private:
     std::unique_ptr<AuthProvider> _auth;
     std::unique_ptr<AppRouter> _router;
     std::unique_ptr<Registry> _registry;
+    std::unique_ptr<Dialogs> _dialogs;
     QPointer<QuorvaneApp> _root;
 };

@@ -1,11 +1,6 @@
-#include "core/network/api_client.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
-#include "core/services/secure_storage_service.h"
-#include "features/auth/services/http_auth_service_impl.h"
-#include "features/auth/state/auth_provider.h"
-#include "features/students/services/http_students_service_impl.h"
-#include "tests/support/fake_secure_storage.h"
+#include "tests/support/auth_fixture.h"
 
 #include <QLabel>
 #include <QTest>
@@ -19,35 +14,15 @@ Q_DECLARE_METATYPE(AuthStatus)
 class TestRouter : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _fake;
-    std::unique_ptr<SecureStorageService> _storage;
-    std::unique_ptr<ApiClient> _api;
-    std::unique_ptr<HttpAuthServiceImpl> _authService;
-    std::unique_ptr<HttpStudentsServiceImpl> _students;
-    std::unique_ptr<AuthProvider> _auth;
+    std::unique_ptr<AuthFixture> _fixture;
+    AuthProvider* _auth = nullptr;
 
 private Q_SLOTS:
     void init() {
-        _engine = makeTestEngine();
-        _fake = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage =
-            std::make_unique<SecureStorageService>(_engine->methodChannel(QStringLiteral("quorvane/secure_storage")));
-        _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(QStringLiteral("http://127.0.0.1:9/api/v1")),
-                                           *_storage);
-        _authService = std::make_unique<HttpAuthServiceImpl>(*_api);
-        _students = std::make_unique<HttpStudentsServiceImpl>(*_api);
-        _auth = std::make_unique<AuthProvider>(*_authService, *_storage, *_students);
+        _fixture = std::make_unique<AuthFixture>();
+        _auth = _fixture->auth.get();
     }
-    void cleanup() {
-        _auth.reset();
-        _students.reset();
-        _authService.reset();
-        _api.reset();
-        _storage.reset();
-        _fake.reset();
-        _engine.reset();
-    }
+    void cleanup() { _fixture.reset(); }
 
     void redirect_data() {
         QTest::addColumn<AuthStatus>("status");

@@ -52,7 +52,7 @@ std::optional<QJsonObject> envelopeObject(const HttpResponse& response) {
     if (!response.json.isObject())
         return std::nullopt;
     const QJsonValue data = response.json.toObject().value(QLatin1String("data"));
-    if (data.isUndefined())
+    if (data.isUndefined() || data.isNull())
         return std::nullopt;
     if (!data.isObject())
         throw ApiFormatError("Response data is not an object");

@@ -185,7 +185,9 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     for (const auto& [name, value] : request.headers)
         nr.setRawHeader(name, value);
 
-    QPointer<QNetworkReply> reply = request.body.isEmpty() && request.contentType.isEmpty()
+    // Without a body no upload device is made, so the reply reports the request as sent and the receive
+    // time-out takes over from the connect time-out.
+    QPointer<QNetworkReply> reply = request.body.isEmpty()
                                         ? _manager.sendCustomRequest(nr, request.method)
                                         : _manager.sendCustomRequest(nr, request.method, request.body);
     auto* deadline = new ReplyDeadline(reply, request);

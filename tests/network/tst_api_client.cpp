@@ -98,9 +98,11 @@ private Q_SLOTS:
 
     void payloadShapes() {
         _server->onJson("GET", QStringLiteral("/none"), 200, QJsonObject{{QStringLiteral("ok"), true}});
+        _server->onJson("GET", QStringLiteral("/null"), 200, QJsonObject{{QStringLiteral("data"), QJsonValue()}});
         _server->onJson("GET", QStringLiteral("/bare"), 200, QJsonArray{1, 2});
         _server->onJson("GET", QStringLiteral("/bad"), 200, QJsonObject{{QStringLiteral("data"), 5}});
         QCOMPARE(awaitTask(_api->get(QStringLiteral("/none"))), std::nullopt);
+        QCOMPARE(awaitTask(_api->get(QStringLiteral("/null"))), std::nullopt);
         QCOMPARE(awaitTask(_api->get(QStringLiteral("/bare"))), std::nullopt);
         QCOMPARE(awaitTask(_api->getList(QStringLiteral("/bare")))->size(), 2);
         QVERIFY_THROWS_EXCEPTION(ApiFormatError, awaitTask(_api->get(QStringLiteral("/bad"))));
@@ -295,6 +297,14 @@ private Q_SLOTS:
         });
         const ApiException e = apiFailure(_api->get(QStringLiteral("/auth/otp/slow")));
         QCOMPARE(e.message(), QStringLiteral("تأخر رد الخادم. تحقق من وصول رمز واتساب قبل طلبه مجدداً."));
+        // A request without a body leaves the connect phase as well.
+        _server->on("POST", QStringLiteral("/auth/otp/slow"), [](const HttpFake::Request&) {
+            HttpFake::Reply reply;
+            reply.never = true;
+            return reply;
+        });
+        const ApiException post = apiFailure(_api->post(QStringLiteral("/auth/otp/slow")));
+        QCOMPARE(post.message(), e.message());
     }
 
     void paging_data() {

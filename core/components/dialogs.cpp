@@ -72,10 +72,17 @@ QDialog* makeDialog(QWidget* parent, const QString& title) {
     return dialog;
 }
 
-QLabel* makeTitle(const QString& title) {
-    auto* label = new QLabel(title);
-    label->setObjectName(QStringLiteral("dialogTitle"));
+// Plain-text labels align to the side their own text starts from; in a dialog they follow the dialog's
+// direction instead, so that an Arabic name in an English list still starts at the left.
+Qt::Alignment startOf(const QWidget* dialog) {
+    return (dialog->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+}
+
+QLabel* makeLabel(const QString& text, const QString& name, const QWidget* dialog) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
     label->setWordWrap(true);
+    label->setAlignment(startOf(dialog));
     return label;
 }
 
@@ -84,7 +91,7 @@ QDialog* buildChoice(QWidget* parent, const QString& title, const QStringList& o
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 20, 0, 12);
     layout->setSpacing(0);
-    auto* heading = makeTitle(title);
+    auto* heading = makeLabel(title, QStringLiteral("dialogTitle"), dialog);
     heading->setContentsMargins(24, 0, 24, 12);
     layout->addWidget(heading);
 
@@ -97,7 +104,8 @@ QDialog* buildChoice(QWidget* parent, const QString& title, const QStringList& o
         option->setProperty("current", i == checkedIndex);
         auto* row = new QHBoxLayout(option);
         row->setContentsMargins(24, 0, 24, 0);
-        auto* name = new QLabel(options[i]);
+        auto* name = makeLabel(options[i], QStringLiteral("dialogOptionText"), dialog);
+        name->setWordWrap(false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(name, 1);
         if (i == checkedIndex) {
@@ -126,11 +134,8 @@ QDialog* buildQuestion(QWidget* parent, const QString& title, const QString& tex
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(16);
-    layout->addWidget(makeTitle(title));
-    auto* body = new QLabel(text);
-    body->setObjectName(QStringLiteral("dialogText"));
-    body->setWordWrap(true);
-    layout->addWidget(body);
+    layout->addWidget(makeLabel(title, QStringLiteral("dialogTitle"), dialog));
+    layout->addWidget(makeLabel(text, QStringLiteral("dialogText"), dialog));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -103,7 +103,7 @@ QToolTip { background: %2; color: white; border: none; padding: 6px 10px; }
 
 QDialog { background: white; }
 QDialog QLabel#dialogTitle { color: %1; font-size: 20px; font-weight: bold; }
-QDialog QLabel#dialogText { color: %1; }
+QDialog QLabel#dialogText, QDialog QLabel#dialogOptionText { color: %1; }
 QDialog QPushButton[option="true"] { background: transparent; border: none; border-radius: 0; padding: 12px 24px; }
 QDialog QPushButton[option="true"]:hover, QDialog QPushButton[option="true"]:focus { background: %9; }
 

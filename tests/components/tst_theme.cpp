@@ -1,9 +1,11 @@
+#include "core/components/dialogs.h"
 #include "core/components/material_icons.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/text_theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -206,6 +208,49 @@ private Q_SLOTS:
             page.field->clearFocus();
             page.root->grab().save(QDir(dir).filePath(QStringLiteral("theme_sample_%1.png").arg(language)));
         }
+    }
+
+    // The real dialogs in the theme, in both directions; the check mark is the icon font's glyph.
+    void dialogsInTheTheme_data() { themedPageRendersInTheThemeColours_data(); }
+    void dialogsInTheTheme() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, language);
+        applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, buildTextTheme(language, baseTextFont())));
+        QWidget page;
+        page.setLayoutDirection(direction);
+        page.resize(480, 520);
+        page.show();
+        WidgetDialogs dialogs;
+        const bool arabic = language == QLatin1String("ar");
+        const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
+
+        auto choosing = dialogs.choose(
+            &page, arabic ? QStringLiteral("اللغة") : QStringLiteral("Language"),
+            {QStringLiteral("العربية"), QStringLiteral("English"), QStringLiteral("Français"), QStringLiteral("हिन्दी")},
+            arabic ? 0 : 1);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QDialog*>()) && dialog->isVisible());
+        QCOMPARE(dialog->layoutDirection(), direction);
+        auto* check = dialog->findChild<QLabel*>(QStringLiteral("dialogOptionCheck"));
+        QCOMPARE(QFontInfo(check->font()).family(), materialicons::family);
+        QVERIFY(check->sizeHint().width() <= 32); // one glyph, not the word
+        if (!dir.isEmpty())
+            dialog->grab().save(QDir(dir).filePath(QStringLiteral("dialog_choose_%1.png").arg(language)));
+        dialog->reject();
+        QTRY_VERIFY(!page.findChild<QDialog*>());
+
+        auto confirming = dialogs.confirm(&page, arabic ? QStringLiteral("تسجيل الخروج") : QStringLiteral("Sign out"),
+                                          arabic ? QStringLiteral("هل تريد تسجيل الخروج من حسابك؟")
+                                                 : QStringLiteral("Sign out of your account?"),
+                                          arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"),
+                                          arabic ? QStringLiteral("تسجيل الخروج") : QStringLiteral("Sign out"));
+        QTRY_VERIFY((dialog = page.findChild<QDialog*>()) && dialog->isVisible());
+        if (!dir.isEmpty())
+            dialog->grab().save(QDir(dir).filePath(QStringLiteral("dialog_confirm_%1.png").arg(language)));
+        dialog->reject();
+        QTRY_VERIFY(!page.findChild<QDialog*>());
+        Q_UNUSED(choosing);
+        Q_UNUSED(confirming);
     }
 
     void brandingColoursReachTheStylesheet() {

@@ -1,6 +1,7 @@
 #include "core/app/quorvane_app.h"
 
 #include "core/app/page_scaffold.h"
+#include "core/components/account_menu_button.h"
 #include "core/components/dialogs.h"
 #include "core/i18n/locale_provider.h"
 #include "core/i18n/qt_translations.h"
@@ -32,6 +33,8 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
 
     _routerView = new RouterView(_router);
     _registerPages();
+    // The page on show was built before the builders were known.
+    _routerView->rebuild();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -66,5 +69,13 @@ void QuorvaneApp::_registerPages() {
 
 QWidget* QuorvaneApp::_homePage(const QString& screen) {
     auto* page = qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen));
+    auto openEnterprise = [this] {
+        auto* workspace = qobject_cast<PageScaffold*>(
+            makePlaceholderPage(QStringLiteral("التواصل والجدولة والتقييمات"), QStringLiteral("EnterpriseWorkspace")));
+        workspace->setBackAction([this, workspace] { _routerView->closePage(workspace); });
+        _routerView->pushPage(workspace);
+    };
+    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise);
+    page->addAction(menu);
     return page;
 }

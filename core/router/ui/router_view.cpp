@@ -114,7 +114,29 @@ QWidget* RouterView::_build(const RouteMatch& match) {
     return makePlaceholderPage(screenName(match), screenName(match));
 }
 
+void RouterView::pushPage(QWidget* page) {
+    _overlays << page;
+    addWidget(page);
+    setCurrentWidget(page);
+}
+
+void RouterView::closePage(QWidget* page) {
+    _overlays.removeAll(page);
+    removeWidget(page);
+    page->deleteLater();
+    if (!_overlays.isEmpty() && _overlays.last())
+        setCurrentWidget(_overlays.last());
+    else if (auto top = _pages.value(_router.current().key))
+        setCurrentWidget(top);
+}
+
 void RouterView::_sync() {
+    for (const auto& overlay : std::exchange(_overlays, {})) {
+        if (overlay) {
+            removeWidget(overlay);
+            overlay->deleteLater();
+        }
+    }
     QMap<int, QPointer<QWidget>> kept;
     for (const RouteMatch& entry : _router.stack()) {
         QPointer<QWidget> page = _pages.value(entry.key);

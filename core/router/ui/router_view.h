@@ -23,6 +23,10 @@ public:
     static QString screenName(const RouteMatch& match);
 
     QWidget* currentPage() const { return currentWidget(); }
+    // A page outside the route table (opened from a menu), shown over the current route until it is closed
+    // with closePage() or the route changes.
+    void pushPage(QWidget* page);
+    void closePage(QWidget* page);
     // Rebuilds every page (after a language or theme change).
     void rebuild();
 
@@ -33,6 +37,7 @@ private:
     AppRouter& _router;
     QMap<QString, PageBuilder> _builders;
     QMap<int, QPointer<QWidget>> _pages; // by navigation key
+    QList<QPointer<QWidget>> _overlays;
 };
 
 // A page that names what will stand here, used for routes whose pages are not built yet.

@@ -1,0 +1,88 @@
+// The application shell against the platform stand-in: a stored session opens the role's home page, and
+// signing out from the account menu lands on the start page with the stored session emptied.
+
+#include "core/app/quorvane_app.h"
+#include "core/components/account_menu_button.h"
+#include "core/main/startup.h"
+#include "core/router/app_router.h"
+#include "core/router/ui/router_view.h"
+#include "features/auth/state/auth_provider.h"
+#include "standin.h"
+#include "tests/support/await_task.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_secure_storage.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+class TestAppShellE2e : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Standin> _standin;
+    std::unique_ptr<engine::Engine> _engine;
+    std::unique_ptr<FakeSecureStorage> _keychain;
+
+    std::unique_ptr<Startup> _start(FakeDialogs* dialogs = nullptr) {
+        auto startup = std::make_unique<Startup>(*_engine, _standin->config());
+        if (dialogs)
+            startup->setDialogs(std::unique_ptr<Dialogs>(dialogs));
+        awaitTask(startup->run());
+        return startup;
+    }
+
+private Q_SLOTS:
+    void init() {
+        _standin = std::make_unique<Standin>();
+        awaitTask(_standin->reset());
+        _engine = makeTestEngine();
+        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
+    }
+    void cleanup() {
+        _keychain.reset();
+        _engine.reset();
+        _standin.reset();
+    }
+
+    void storedSessionOpensHomeAndTheMenuSignsOut() {
+        {
+            // A first run signs in; only the stored session survives it.
+            auto first = _start();
+            QCOMPARE(first->router().location(), QStringLiteral("/"));
+            awaitTask(first->auth().loginWithPassword(QStringLiteral("772000001"), QStringLiteral("demo-pass-2025")));
+            QCOMPARE(first->router().location(), QStringLiteral("/teacher"));
+        }
+        QVERIFY(_keychain->values.value(QStringLiteral("auth_session_v1")).contains(QLatin1String("refreshToken")));
+
+        auto* dialogs = new FakeDialogs;
+        auto second = _start(dialogs);
+        QCOMPARE(second->auth().status(), AuthStatus::authenticated);
+        QCOMPARE(second->router().location(), QStringLiteral("/teacher"));
+        QWidget* home = second->rootView()->routerView()->currentPage();
+        QCOMPARE(home->objectName(), QStringLiteral("placeholder_TeacherDashboardScreen"));
+
+        second->rootView()->resize(1280, 720);
+        second->rootView()->show();
+        auto* button = home->findChild<AccountMenuButton*>(QStringLiteral("accountMenuButton"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitForWindowExposed(second->rootView()));
+        dialogs->setNextConfirm(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu* menu = button->accountMenu();
+        QTRY_VERIFY(menu->isVisible());
+        auto* logout = menu->findChild<QAction*>(QStringLiteral("accountMenuLogout"));
+        QVERIFY(logout);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(logout).center());
+
+        QTRY_COMPARE(second->router().location(), QStringLiteral("/"));
+        QCOMPARE(second->auth().status(), AuthStatus::unauthenticated);
+        QCOMPARE(_keychain->values.value(QStringLiteral("auth_session_v1")), QStringLiteral("{}"));
+        QCOMPARE(second->rootView()->routerView()->currentPage()->objectName(),
+                 QStringLiteral("placeholder_RoleSelectionScreen"));
+        const QJsonArray logouts = awaitTask(_standin->requests(QStringLiteral("/auth/logout")));
+        QCOMPARE(logouts.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAppShellE2e)
+#include "tst_app_shell_e2e.moc"

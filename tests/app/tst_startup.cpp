@@ -20,6 +20,14 @@ QString storedSession(const QString& role) {
         .arg(role);
 }
 
+void saveScreenshot(QWidget* root, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    root->resize(1280, 720);
+    root->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -111,6 +119,22 @@ private Q_SLOTS:
         awaitTask(_startup->locale().setLocale(QLocale(code)));
         QCOMPARE(_startup->rootView()->layoutDirection(), direction);
         QCOMPARE(QApplication::font().family(), family);
+        saveScreenshot(_startup->rootView(), QStringLiteral("start-") + code);
+    }
+
+    // The start page and a role home in Arabic and English, for looking at (QUORVANE_SCREENSHOT_DIR=dir).
+    void screenshots() {
+        if (qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOT_DIR"))
+            QSKIP("QUORVANE_SCREENSHOT_DIR not set");
+        _fake->values.insert(kSession, storedSession(QStringLiteral("teacher")));
+        _start();
+        saveScreenshot(_startup->rootView(), QStringLiteral("teacher-home-ar"));
+        awaitTask(_startup->locale().setLocale(QLocale(QStringLiteral("en"))));
+        saveScreenshot(_startup->rootView(), QStringLiteral("teacher-home-en"));
+        awaitTask(_startup->auth().handleSessionExpired());
+        saveScreenshot(_startup->rootView(), QStringLiteral("start-en"));
+        awaitTask(_startup->locale().setLocale(QLocale(QStringLiteral("ar"))));
+        saveScreenshot(_startup->rootView(), QStringLiteral("start-ar"));
     }
 };
 

@@ -56,6 +56,8 @@ void QuorvaneApp::_applyLanguage() {
     const QFont font = buildTextTheme(code, base);
     applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, font));
     _qtTexts->apply(code);
+    // Application-wide too, so tooltips and dialogs opened without a parent follow the language.
+    QApplication::setLayoutDirection(_locale.layoutDirection());
     setLayoutDirection(_locale.layoutDirection());
 }
 

@@ -62,8 +62,8 @@ QCoro::Task<> Standin::reset(QString seed) {
     co_await _send("POST"_ba, controlUrl(_config, u"/reset"_s), body);
 }
 
-QCoro::Task<> Standin::script(QJsonObject spec) {
-    co_await _send("POST"_ba, controlUrl(_config, u"/faults"_s), spec);
+QCoro::Task<> Standin::script(QJsonObject fault) {
+    co_await _send("POST"_ba, controlUrl(_config, u"/faults"_s), fault);
 }
 
 QCoro::Task<> Standin::expireAccessToken(QString phone) {

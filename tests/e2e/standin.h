@@ -23,9 +23,9 @@ public:
 
     // Back to a seed ("demo", "bulk"), without scripted answers or logged requests.
     QCoro::Task<> reset(QString seed = QStringLiteral("demo"));
-    // The next calls of a method and path answer as `spec` says: {"method", "path", "times", "status", "body",
+    // The next calls of a method and path answer as `fault` says: {"method", "path", "times", "status", "body",
     // "delayMs"}.
-    QCoro::Task<> script(QJsonObject spec);
+    QCoro::Task<> script(QJsonObject fault);
     QCoro::Task<> expireAccessToken(QString phone);
     // The API requests received since the last reset or clear, oldest first, for one path.
     QCoro::Task<QJsonArray> requests(QString path);

@@ -1,6 +1,8 @@
 #include "core/app/quorvane_app.h"
 
 #include "core/app/page_scaffold.h"
+#include "core/branding/branding_provider.h"
+#include "core/branding/ui/branding_theme.h"
 #include "core/components/account_menu_button.h"
 #include "core/components/dialogs.h"
 #include "core/i18n/locale_provider.h"
@@ -26,6 +28,7 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     , _router(router)
     , _locale(registry.get<LocaleProvider>())
     , _auth(registry.get<AuthProvider>())
+    , _branding(registry.get<BrandingProvider>())
     , _dialogs(dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>(this))
     , _qtTexts(std::make_unique<QtTranslations>()) {
     setObjectName(QStringLiteral("quorvaneApp"));
@@ -41,6 +44,11 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     layout->addWidget(_routerView, 1);
 
     _applyLanguage();
+    // Branding changes the colours and the title, not the pages: they keep their state.
+    connect(&_branding, &BrandingProvider::changed, this, [this] {
+        _applyLanguage();
+        _applyBranding();
+    });
     connect(&_locale, &LocaleProvider::changed, this, [this] {
         _applyLanguage();
         _routerView->rebuild();
@@ -54,11 +62,23 @@ void QuorvaneApp::_applyLanguage() {
     QFont base = QApplication::font();
     base.setPointSizeF(kBodyPointSize);
     const QFont font = buildTextTheme(code, base);
-    applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, font));
+    applyAppTheme(*qApp, buildAppTheme(brandingThemeColors(_branding), font));
     _qtTexts->apply(code);
     // Application-wide too, so tooltips and dialogs opened without a parent follow the language.
     QApplication::setLayoutDirection(_locale.layoutDirection());
     setLayoutDirection(_locale.layoutDirection());
+}
+
+void QuorvaneApp::_applyBranding() {
+    setWindowTitle(_branding.appName());
+    // Once embedded, the host's window is the one whose title shows.
+    if (window() != this)
+        window()->setWindowTitle(_branding.appName());
+}
+
+void QuorvaneApp::showEvent(QShowEvent* event) {
+    _applyBranding();
+    QWidget::showEvent(event);
 }
 
 void QuorvaneApp::_registerPages() {

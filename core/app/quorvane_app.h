@@ -5,6 +5,7 @@
 
 class AppRouter;
 class AuthProvider;
+class BrandingProvider;
 class Dialogs;
 class LocaleProvider;
 class QtTranslations;
@@ -27,8 +28,12 @@ public:
     RouterView* routerView() const { return _routerView; }
     Dialogs& dialogs() const { return *_dialogs; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _applyLanguage();
+    void _applyBranding();
     void _registerPages();
     QWidget* _homePage(const QString& screen);
 
@@ -36,6 +41,7 @@ private:
     AppRouter& _router;
     LocaleProvider& _locale;
     AuthProvider& _auth;
+    BrandingProvider& _branding;
     std::unique_ptr<Dialogs> _dialogs;
     std::unique_ptr<QtTranslations> _qtTexts;
     RouterView* _routerView;

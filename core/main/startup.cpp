@@ -1,9 +1,13 @@
 #include "core/main/startup.h"
 
 #include "core/app/quorvane_app.h"
+#include "core/branding/branding_provider.h"
+#include "core/branding/ui/network_image_cache.h"
 #include "core/components/dialogs.h"
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
+#include "core/sdui/http_sdui_service_impl.h"
+#include "core/sdui/sdui_provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/timed_wait.h"
 #include "engine/channel_names.h"
@@ -16,6 +20,8 @@ namespace {
 const QString kAuthProviderName = QStringLiteral("AuthProvider");
 const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
 const QString kApiClientName = QStringLiteral("ApiClient");
+const QString kBrandingProviderName = QStringLiteral("BrandingProvider");
+const QString kSduiProviderName = QStringLiteral("SduiProvider");
 } // namespace
 
 Startup::Startup(engine::Engine& engine, ApiConfig config)
@@ -79,7 +85,21 @@ QCoro::Task<> Startup::run() {
     _registry = std::make_unique<Registry>();
     _registry->provide<AuthProvider>(*_auth, kAuthProviderName);
     _registry->provide<LocaleProvider>(*_locale, kLocaleProviderName);
+    // Created on first use; the root view asks first, so branding refresh starts with the first frame.
+    ApiClient* api = _api.get();
+    _registry->provideLazy<BrandingProvider>(
+        [api](Registry&) {
+            auto branding = std::make_unique<BrandingProvider>(*api);
+            branding->start();
+            return branding;
+        },
+        kBrandingProviderName);
+    _registry->provideLazy<SduiProvider>(
+        [api](Registry&) { return std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*api)); },
+        kSduiProviderName);
     _registry->provide<ApiClient>(*_api, kApiClientName);
+    // Pictures named by the branding trust the same certificates as the API.
+    NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
     _engine.presentRootView(_root);

@@ -1,4 +1,5 @@
 #include "core/app/quorvane_app.h"
+#include "core/branding/branding_provider.h"
 #include "core/i18n/locale_provider.h"
 #include "core/main/startup.h"
 #include "core/router/app_router.h"
@@ -51,6 +52,9 @@ private Q_SLOTS:
         _fake = std::make_unique<FakeSecureStorage>(*_engine);
     }
     void cleanup() {
+        // A branding refresh still waiting on the network would outlive the client it calls.
+        if (_startup && _startup->rootView())
+            QTRY_COMPARE(_startup->registry().get<BrandingProvider>().refreshesInFlight(), 0);
         _startup.reset();
         _fake.reset();
         _engine.reset();
@@ -77,7 +81,11 @@ private Q_SLOTS:
         QCOMPARE(_startup->router().location(), home);
         QCOMPARE(_startup->registry().declared(),
                  (QStringList{QStringLiteral("AuthProvider"), QStringLiteral("LocaleProvider"),
+                              QStringLiteral("BrandingProvider"), QStringLiteral("SduiProvider"),
                               QStringLiteral("ApiClient")}));
+        // The root view asked for the branding; the server-driven texts wait for a page that needs them.
+        QVERIFY(_startup->registry().created().contains(QStringLiteral("BrandingProvider")));
+        QVERIFY(!_startup->registry().created().contains(QStringLiteral("SduiProvider")));
     }
 
     void undecodableSessionStartsSignedOut() {

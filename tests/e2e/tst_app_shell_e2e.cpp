@@ -2,6 +2,7 @@
 // signing out from the account menu lands on the start page with the stored session emptied.
 
 #include "core/app/quorvane_app.h"
+#include "core/branding/branding_provider.h"
 #include "core/components/account_menu_button.h"
 #include "core/main/startup.h"
 #include "core/router/app_router.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
             QCOMPARE(first->router().location(), QStringLiteral("/"));
             awaitTask(first->auth().loginWithPassword(QStringLiteral("772000001"), QStringLiteral("demo-pass-2025")));
             QCOMPARE(first->router().location(), QStringLiteral("/teacher"));
+            QTRY_COMPARE(first->registry().get<BrandingProvider>().refreshesInFlight(), 0);
         }
         QVERIFY(_keychain->values.value(QStringLiteral("auth_session_v1")).contains(QLatin1String("refreshToken")));
 
@@ -81,6 +83,9 @@ private Q_SLOTS:
                  QStringLiteral("placeholder_RoleSelectionScreen"));
         const QJsonArray logouts = awaitTask(_standin->requests(QStringLiteral("/auth/logout")));
         QCOMPARE(logouts.size(), 1);
+        // The branding came from the platform and names the window.
+        QTRY_COMPARE(second->registry().get<BrandingProvider>().refreshesInFlight(), 0);
+        QVERIFY(!second->rootView()->windowTitle().isEmpty());
     }
 };
 

@@ -90,16 +90,22 @@ void Client::open() {
 }
 
 void Client::close() {
-    _active = false;
-    _reconnectTimer.stop();
-    _connectTimer.stop();
-    const bool wasConnected = _connected;
     if (_connected && _engine) {
         Packet disconnect;
         disconnect.type = PacketType::Disconnect;
         disconnect.nsp = _nsp;
         _engine->sendMessage(encodePacket(disconnect));
     }
+    _stop(QStringLiteral("io client disconnect"));
+}
+
+// Ends the socket for good (no reconnection): drops the link, fails the acknowledgements still awaited and
+// tells the listeners when it was connected.
+void Client::_stop(const QString& reason) {
+    _active = false;
+    _reconnectTimer.stop();
+    _connectTimer.stop();
+    const bool wasConnected = _connected;
     _connected = false;
     _sid.clear();
     _dropEngine();
@@ -108,7 +114,7 @@ void Client::close() {
         _failSentAcks();
         if (!self)
             return;
-        Q_EMIT disconnected(QStringLiteral("io client disconnect"));
+        Q_EMIT disconnected(reason);
     }
 }
 
@@ -307,19 +313,7 @@ void Client::_onAckPacket(const Packet& packet) {
 }
 
 void Client::_onServerDisconnect() {
-    _active = false;
-    _reconnectTimer.stop();
-    const bool wasConnected = _connected;
-    _connected = false;
-    _sid.clear();
-    _dropEngine();
-    if (wasConnected) {
-        QPointer self(this);
-        _failSentAcks();
-        if (!self)
-            return;
-        Q_EMIT disconnected(QStringLiteral("io server disconnect"));
-    }
+    _stop(QStringLiteral("io server disconnect"));
 }
 
 void Client::_onEngineClosed(const QString& reason) {

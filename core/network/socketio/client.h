@@ -126,6 +126,7 @@ private:
     void _onConnectPacket(const Packet& packet);
     void _onEventPacket(const Packet& packet);
     void _onAckPacket(const Packet& packet);
+    void _stop(const QString& reason);
     void _onServerDisconnect();
     void _dropEngine();
     void _scheduleReconnect();

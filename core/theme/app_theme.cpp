@@ -57,8 +57,7 @@ AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
     AppTheme theme{colors, textFont, buildPalette(colors), {}};
 
     // Sizes are in pixels so that they match across screens and fonts.
-    theme.styleSheet =
-        QStringLiteral(R"(
+    theme.styleSheet = QStringLiteral(R"(
 QFrame#titleBar { background: %2; border: none; }
 QFrame#titleBar QLabel { color: white; }
 QFrame#titleBar QLabel#titleLabel { font-size: 20px; font-weight: bold; qproperty-alignment: AlignCenter; }
@@ -108,12 +107,44 @@ QDialog QPushButton[option="true"] { background: transparent; border: none; bord
 QDialog QPushButton[option="true"]:hover, QDialog QPushButton[option="true"]:focus { background: %9; }
 
 QLabel#toast { background: %11; color: white; border-radius: 10px; padding: 12px 18px; }
+
+QPushButton[outlined="true"] {
+    background: transparent; color: %3; border: 1px solid %3; border-radius: 14px; padding: 13px 19px;
+    font-weight: 600;
+}
+QPushButton[outlined="true"]:hover, QPushButton[outlined="true"]:focus { background: %9; }
+QPushButton[outlined="true"]:pressed { background: %10; }
+QPushButton[outlined="true"]:disabled { color: %8; border-color: %7; }
+
+QComboBox {
+    background: white; color: %1; border: 1px solid %4; border-radius: 14px; padding: 12px 15px;
+}
+QComboBox:focus { border: 2px solid %3; padding: 11px 14px; }
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox QAbstractItemView { background: white; color: %1; border: 1px solid %4; selection-background-color: %9;
+    selection-color: %1; outline: none; }
+
+QLabel[error="true"] { color: %13; }
+QLabel[muted="true"] { color: %12; }
+QLabel[small="true"] { font-size: 12px; }
+QLabel[fieldLabel="true"] { color: %1; font-weight: 600; }
+QLabel[heading="true"] { color: %2; font-size: 17px; font-weight: bold; }
+QToolButton[fieldIcon="true"] { color: %12; background: transparent; border: none; padding: 2px; }
+QToolButton[fieldIcon="true"]:hover, QToolButton[fieldIcon="true"]:focus { color: %3; }
+
+QScrollArea#pageScroll, QWidget#pageCanvas, QWidget#pageColumn { background: transparent; }
+
+QProgressBar { background: %10; border: none; border-radius: 2px; max-height: 4px; min-height: 4px; }
+QProgressBar::chunk { background: %3; border-radius: 2px; }
+
+QCheckBox { color: %1; spacing: 10px; }
 )")
-            .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary), css(themecolors::fieldBorder),
-                 css(colors.primary.lighter(112)), css(colors.primary.darker(115)),
-                 css(withAlpha(themecolors::onSurface, 0.12)), css(withAlpha(themecolors::onSurface, 0.38)),
-                 css(withAlpha(colors.primary, 0.08)))
-            .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)), css(themecolors::muted));
+                           .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary),
+                                css(themecolors::fieldBorder), css(colors.primary.lighter(112)),
+                                css(colors.primary.darker(115)), css(withAlpha(themecolors::onSurface, 0.12)),
+                                css(withAlpha(themecolors::onSurface, 0.38)), css(withAlpha(colors.primary, 0.08)))
+                           .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)),
+                                css(themecolors::muted), css(themecolors::error));
     return theme;
 }
 

@@ -24,7 +24,12 @@ struct ThemeColors {
 // - card: a QFrame with the property card=true (white, radius 18), plus applyCardShadow for its shadow;
 // - raised button: a QPushButton with raised=true (primary background, white text, radius 14);
 // - text button: a flat QPushButton (setFlat(true)): primary text on no background;
-// - text fields: every QLineEdit, QTextEdit and QPlainTextEdit (filled white, radius 14, primary focus border).
+// - outlined button: a QPushButton with outlined=true (primary border and text, radius 14);
+// - text fields: every QLineEdit, QTextEdit and QPlainTextEdit (filled white, radius 14, primary focus border),
+//   and every QComboBox in the same shape;
+// - labels: error=true (the error colour), muted=true (grey), small=true (12 px), fieldLabel=true (a field's
+//   label, semi-bold), heading=true (navy, 17 px, bold);
+// - scrolling page bodies: a QScrollArea named "pageScroll" (transparent, no frame).
 struct AppTheme {
     ThemeColors colors;
     QFont font;
@@ -38,6 +43,7 @@ inline const QColor onSurface = QColor::fromRgba(0xFF1B1F24);
 inline const QColor muted = QColor::fromRgba(0xFF6B7280);
 inline const QColor fieldBorder = QColor::fromRgba(0xFFE0E0E0);
 inline const QColor cardShadow = QColor::fromRgba(0x42000000);
+inline const QColor error = QColor::fromRgba(0xFFB3261E);
 } // namespace themecolors
 
 AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont);

@@ -1,0 +1,19 @@
+#include "core/components/error_line.h"
+
+ErrorLine::ErrorLine(const QString& objectName, QWidget* parent)
+    : QLabel(parent) {
+    setObjectName(objectName);
+    setProperty("error", true);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hide();
+}
+
+void ErrorLine::setError(const QString& text) {
+    setText(text);
+    setVisible(!text.isEmpty());
+}
+
+void ErrorLine::clear() {
+    setError(QString());
+}

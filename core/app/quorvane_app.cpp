@@ -3,7 +3,6 @@
 #include "core/app/page_scaffold.h"
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/branding_theme.h"
-#include "core/components/account_menu_button.h"
 #include "core/components/dialogs.h"
 #include "core/i18n/locale_provider.h"
 #include "core/i18n/qt_translations.h"
@@ -79,25 +78,4 @@ void QuorvaneApp::_applyBranding() {
 void QuorvaneApp::showEvent(QShowEvent* event) {
     _applyBranding();
     QWidget::showEvent(event);
-}
-
-void QuorvaneApp::_registerPages() {
-    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor"),
-                                QStringLiteral("/student")}) {
-        _routerView->setBuilder(home,
-                                [this](const RouteMatch& match) { return _homePage(RouterView::screenName(match)); });
-    }
-}
-
-QWidget* QuorvaneApp::_homePage(const QString& screen) {
-    auto* page = qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen));
-    auto openEnterprise = [this] {
-        auto* workspace = qobject_cast<PageScaffold*>(
-            makePlaceholderPage(QStringLiteral("التواصل والجدولة والتقييمات"), QStringLiteral("EnterpriseWorkspace")));
-        workspace->setBackAction([this, workspace] { _routerView->closePage(workspace); });
-        _routerView->pushPage(workspace);
-    };
-    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise);
-    page->addAction(menu);
-    return page;
 }

@@ -12,7 +12,9 @@ const { attachSockets, disconnectAll } = require('./sockets');
 
 const API_PREFIX = '/api/v1';
 // Route modules by area, each `(store) => express.Router`. Later areas add theirs here.
-const ROUTES = [require('./routes/auth'), require('./routes/students'), require('./routes/platform')];
+const ROUTES = [
+    require('./routes/auth'), require('./routes/students'), require('./routes/platform'), require('./routes/programs'),
+];
 
 function errorHandler(log) {
     // Express recognises error handlers by their four parameters.

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/app/page_scaffold.h"
+#include "features/auth/models/otp_screen_args.h"
+
+#include <QCoro/QCoroTask>
+#include <chrono>
+
+class AppRouter;
+class AuthProvider;
+class BusyButton;
+class ErrorLine;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class TextField;
+
+struct OtpVerificationTiming {
+    // One step of the countdown.
+    std::chrono::milliseconds tick{1000};
+    // How long the message after a resend stays.
+    std::chrono::milliseconds message{4000};
+};
+
+// Checks the six-digit code sent over WhatsApp within its lifetime, sets a new password when the account is
+// being recovered, collects a registering parent's referral code and how they heard of the platform, and
+// lands the signed-in user on the right page.
+class OtpVerificationScreen : public PageScaffold {
+    Q_OBJECT
+
+public:
+    using Timing = OtpVerificationTiming;
+
+    static constexpr int kCodeLength = 6;
+    static constexpr int kMinPasswordLength = 10;
+
+    OtpVerificationScreen(AuthProvider& auth, AppRouter& router, OtpScreenArgs args, Timing timing = {},
+                          QWidget* parent = nullptr);
+
+    const OtpScreenArgs& args() const { return _args; }
+    int remainingSeconds() const { return _remaining; }
+    bool isExpired() const { return _remaining <= 0; }
+    bool isBusy() const { return _busy; }
+    bool isResending() const { return _resending; }
+
+private:
+    // "mm:ss", each part two digits.
+    static QString _clock(int seconds);
+    bool _isParentRegistration() const {
+        return _args.purpose == OtpPurpose::register_ && _args.role == UserRole::parent;
+    }
+    QString _landingPath() const;
+
+    void _startCountdown(int seconds);
+    void _tick();
+    void _upperCaseReferral(const QString& text);
+    // Brings labels and enabled states in line with the state.
+    void _refresh();
+    QCoro::Task<> _verify();
+    QCoro::Task<> _resend();
+
+    AuthProvider& _auth;
+    AppRouter& _router;
+    OtpScreenArgs _args;
+    Timing _timing;
+    bool _busy = false;
+    bool _resending = false;
+    int _remaining = 0;
+    QTimer* _timer;
+
+    QLabel* _prompt;
+    QLineEdit* _code;
+    TextField* _newPassword = nullptr;
+    TextField* _confirmPassword = nullptr;
+    QLabel* _countdown;
+    TextField* _referral = nullptr;
+    QComboBox* _source = nullptr;
+    ErrorLine* _error;
+    BusyButton* _verifyButton;
+    BusyButton* _resendButton;
+};

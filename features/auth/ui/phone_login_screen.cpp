@@ -1,0 +1,249 @@
+#include "features/auth/ui/phone_login_screen.h"
+
+#include "core/branding/ui/brand_logo.h"
+#include "core/branding/ui/brand_watermark.h"
+#include "core/components/busy_button.h"
+#include "core/components/centered_column.h"
+#include "core/components/error_line.h"
+#include "core/components/material_icons.h"
+#include "core/components/text_field.h"
+#include "core/components/toast.h"
+#include "core/router/app_router.h"
+#include "core/utils/error_text.h"
+#include "features/auth/models/otp_screen_args.h"
+#include "features/auth/models/yemeni_phone_validator.h"
+#include "features/auth/state/auth_provider.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kColumnWidth = 440;
+constexpr int kLogoSize = 88;
+constexpr int kMinPasswordLength = 10;
+
+const QString kTitleTeacher = QStringLiteral("إنشاء حساب مدرس");
+const QString kTitleParent = QStringLiteral("إنشاء حساب ولي أمر");
+const QString kTitleLogin = QStringLiteral("تسجيل الدخول");
+const QString kTeacherNotice = QStringLiteral("حسابات المدرسين تتطلب فحصاً واعتماداً من الإدارة قبل التفعيل.");
+const QString kPhoneLabel = QStringLiteral("رقم الهاتف");
+const QString kPhoneHint = QStringLiteral("77xxxxxxx");
+const QString kPhoneRequired = QStringLiteral("الرجاء إدخال رقم الهاتف");
+const QString kPhoneInvalid = QStringLiteral("رقم هاتف يمني غير صحيح (مثال: 77xxxxxxx)");
+const QString kPasswordLabel = QStringLiteral("كلمة المرور");
+const QString kPasswordTooShort = QStringLiteral("أدخل كلمة المرور (10 أحرف على الأقل)");
+const QString kCreateAccountMarker = QStringLiteral("أنشئ حساباً");
+const QString kCreateAccount = QStringLiteral("إنشاء حساب جديد");
+const QString kSignInMarker = QStringLiteral("تسجيل الدخول");
+const QString kSignIn = QStringLiteral("تسجيل الدخول");
+const QString kSendCode = QStringLiteral("إرسال رمز التحقق");
+const QString kUseCode = QStringLiteral("نسيت كلمة المرور / تفعيل حساب قديم");
+const QString kUsePassword = QStringLiteral("العودة للدخول بكلمة المرور");
+const QString kCodeNote = QStringLiteral("سيصلك رمز مكوّن من 6 أرقام على واتساب، وهو صالح لمدة 5 دقائق.");
+const QString kPasswordNote =
+    QStringLiteral("تبقى جلستك محفوظة على هذا الجهاز. استخدم الاستعادة عند نسيان كلمة المرور.");
+const QString kAlreadyActive = QStringLiteral("الرمز السابق ما زال صالحاً، أدخله للمتابعة.");
+
+const QString kStartPath = QStringLiteral("/");
+const QString kOtpPath = QStringLiteral("/otp");
+const QString kRegisterPath = QStringLiteral("/register");
+const QString kLoginPath = QStringLiteral("/login");
+
+QString phoneMessage(const QString& text) {
+    const auto key = YemeniPhoneValidator::validate(text);
+    if (!key)
+        return {};
+    return *key == YemeniPhoneValidator::kErrorPhoneRequired ? kPhoneRequired : kPhoneInvalid;
+}
+
+QPushButton* textButton(const QString& text, const QString& objectName) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The teacher notice: an info icon beside the text, on a white card.
+QFrame* noticeCard(const QString& text) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("teacherNotice"));
+    card->setProperty("card", true);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(10);
+    auto* icon = new QLabel(QStringLiteral("info"));
+    icon->setObjectName(QStringLiteral("teacherNoticeIcon"));
+    icon->setFont(materialicons::font(22));
+    QPalette palette = icon->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    icon->setPalette(palette);
+    icon->setAlignment(Qt::AlignTop);
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("teacherNoticeText"));
+    label->setWordWrap(true);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return card;
+}
+
+} // namespace
+
+void goAfterSignIn(AppRouter& router, const AuthProvider& auth, const QString& path) {
+    const QString target = AppRouter::buildRedirect(auth, path).value_or(path);
+    if (router.stack().size() == 1 && router.location() == target)
+        return;
+    router.go(path);
+}
+
+PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPurpose purpose,
+                                   std::optional<UserRole> role, QWidget* parent)
+    : PageScaffold(QString(), parent)
+    , _auth(auth)
+    , _router(router)
+    , _purpose(purpose) {
+    setObjectName(QStringLiteral("PhoneLoginScreen"));
+    // Registration is for a parent unless a teacher is asked for; sign-in has no role.
+    if (_isRegistration())
+        _role = role == UserRole::teacher ? UserRole::teacher : UserRole::parent;
+    setTitle(_title(_purpose, _role));
+
+    auto* body = new CenteredColumn(kColumnWidth);
+    QVBoxLayout* column = body->column();
+
+    column->addWidget(new BrandLogo(kLogoSize), 0, Qt::AlignHCenter);
+    if (_isRegistration() && _role == UserRole::teacher)
+        column->addWidget(noticeCard(kTeacherNotice));
+
+    _phone = new TextField(kPhoneLabel, QStringLiteral("phone"));
+    _phone->setHint(kPhoneHint);
+    _phone->setLeftToRight();
+    _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _phone->edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+]*")), _phone->edit()));
+    _phone->setCheck(phoneMessage);
+    column->addWidget(_phone);
+
+    _password = new TextField(kPasswordLabel, QStringLiteral("password"));
+    _password->setPassword(true);
+    _password->setCheck(
+        [](const QString& text) { return text.size() < kMinPasswordLength ? kPasswordTooShort : QString(); });
+    column->addWidget(_password);
+
+    _error = new ErrorLine;
+    _error->setAlignment(Qt::AlignCenter);
+    column->addWidget(_error);
+
+    _toRegister = textButton(kCreateAccount, QStringLiteral("switchToRegister"));
+    connect(_toRegister, &QPushButton::clicked, this, [this] { _router.replace(kRegisterPath); });
+    column->addWidget(_toRegister, 0, Qt::AlignHCenter);
+    _toLogin = textButton(kSignIn, QStringLiteral("switchToLogin"));
+    connect(_toLogin, &QPushButton::clicked, this, [this] { _router.replace(kLoginPath); });
+    column->addWidget(_toLogin, 0, Qt::AlignHCenter);
+
+    _submitButton = BusyButton::raised(QString(), QStringLiteral("phoneSubmit"));
+    connect(_submitButton, &QPushButton::clicked, this, [this] { (void)_submit(); });
+    column->addSpacing(4);
+    column->addWidget(_submitButton);
+
+    _useCodeToggle = textButton(QString(), QStringLiteral("useCodeToggle"));
+    connect(_useCodeToggle, &QPushButton::clicked, this, &PhoneLoginScreen::_toggleUseCode);
+    column->addWidget(_useCodeToggle, 0, Qt::AlignHCenter);
+
+    _note = new QLabel;
+    _note->setObjectName(QStringLiteral("phoneNote"));
+    _note->setProperty("muted", true);
+    _note->setProperty("small", true);
+    _note->setAlignment(Qt::AlignCenter);
+    _note->setWordWrap(true);
+    column->addWidget(_note);
+    column->addStretch(1);
+
+    connect(_phone, &TextField::submitted, this, [this] { (void)_submit(); });
+    connect(_password, &TextField::submitted, this, [this] { (void)_submit(); });
+
+    setBody(new BrandWatermark(body, BrandWatermark::page()));
+    if (_router.canPop())
+        setBackAction([this] { _router.pop(); });
+    setFocusProxy(_phone->edit());
+    _refresh();
+}
+
+QString PhoneLoginScreen::_title(OtpPurpose purpose, std::optional<UserRole> role) {
+    if (purpose == OtpPurpose::register_)
+        return role == UserRole::teacher ? kTitleTeacher : kTitleParent;
+    return kTitleLogin;
+}
+
+void PhoneLoginScreen::_toggleUseCode() {
+    if (_busy || _isRegistration())
+        return;
+    _useCode = !_useCode;
+    _error->clear();
+    _refresh();
+}
+
+void PhoneLoginScreen::_refresh() {
+    _password->setVisible(_usesPassword());
+    const QString error = _error->error();
+    _toRegister->setVisible(!_isRegistration() && error.contains(kCreateAccountMarker));
+    _toLogin->setVisible(_isRegistration() && error.contains(kSignInMarker));
+    _submitButton->setLabel(_usesPassword() ? kSignIn : kSendCode);
+    _submitButton->setBusy(_busy);
+    _useCodeToggle->setVisible(!_isRegistration());
+    _useCodeToggle->setText(_useCode ? kUsePassword : kUseCode);
+    _useCodeToggle->setEnabled(!_busy);
+    _note->setText(_usesPassword() ? kPasswordNote : kCodeNote);
+}
+
+QCoro::Task<> PhoneLoginScreen::_submit() {
+    if (_busy || !TextField::validateAll({_phone, _password}))
+        co_return;
+    QPointer<PhoneLoginScreen> self(this);
+    // Signing in moves the router on, which may close this page: keep what is needed afterwards.
+    AuthProvider& auth = _auth;
+    AppRouter& router = _router;
+    const QString phone = _phone->text().trimmed();
+    const QString password = _password->text();
+    const bool usesPassword = _usesPassword();
+    OtpScreenArgs args;
+    args.phone = phone;
+    args.purpose = _purpose;
+    args.role = _isRegistration() ? _role : std::nullopt;
+    args.passwordReset = !_isRegistration() && _useCode;
+
+    _busy = true;
+    _error->clear();
+    _refresh();
+    try {
+        if (usesPassword) {
+            co_await auth.loginWithPassword(phone, password);
+            if (!self)
+                co_return;
+            // The redirect rule leads on to the home page or to child onboarding.
+            goAfterSignIn(router, auth, kStartPath);
+        } else {
+            const OtpSendResult sent = co_await auth.sendOtp(phone, args.purpose);
+            if (!self)
+                co_return;
+            if (sent.alreadyActive)
+                Toast::show(this, kAlreadyActive, kAlreadyActiveMessageDuration);
+            args.expiresInSeconds = sent.expiresInSeconds;
+            router.push(kOtpPath, args.toExtra());
+        }
+    } catch (...) {
+        if (self)
+            _error->setError(errorText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    _refresh();
+}

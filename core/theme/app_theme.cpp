@@ -1,7 +1,9 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -57,7 +59,8 @@ AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
     AppTheme theme{colors, textFont, buildPalette(colors), {}};
 
     // Sizes are in pixels so that they match across screens and fonts.
-    theme.styleSheet = QStringLiteral(R"(
+    theme.styleSheet =
+        QStringLiteral(R"(
 QFrame#titleBar { background: %2; border: none; }
 QFrame#titleBar QLabel { color: white; }
 QFrame#titleBar QLabel#titleLabel { font-size: 20px; font-weight: bold; qproperty-alignment: AlignCenter; }
@@ -121,6 +124,7 @@ QComboBox {
 }
 QComboBox:focus { border: 2px solid %3; padding: 11px 14px; }
 QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: url(:/theme/expand_more.png); width: 22px; height: 22px; }
 QComboBox QAbstractItemView { background: white; color: %1; border: 1px solid %4; selection-background-color: %9;
     selection-color: %1; outline: none; }
 
@@ -129,22 +133,29 @@ QLabel[muted="true"] { color: %12; }
 QLabel[small="true"] { font-size: 12px; }
 QLabel[fieldLabel="true"] { color: %1; font-weight: 600; }
 QLabel[heading="true"] { color: %2; font-size: 17px; font-weight: bold; }
+QLabel[iconTile="true"] { color: %3; background: %10; border-radius: 12px; }
 QToolButton[fieldIcon="true"] { color: %12; background: transparent; border: none; padding: 2px; }
 QToolButton[fieldIcon="true"]:hover, QToolButton[fieldIcon="true"]:focus { color: %3; }
 
 QScrollArea#pageScroll, QWidget#pageCanvas, QWidget#pageColumn { background: transparent; }
+
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: %14; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:vertical:hover { background: %12; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
 
 QProgressBar { background: %10; border: none; border-radius: 2px; max-height: 4px; min-height: 4px; }
 QProgressBar::chunk { background: %3; border-radius: 2px; }
 
 QCheckBox { color: %1; spacing: 10px; }
 )")
-                           .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary),
-                                css(themecolors::fieldBorder), css(colors.primary.lighter(112)),
-                                css(colors.primary.darker(115)), css(withAlpha(themecolors::onSurface, 0.12)),
-                                css(withAlpha(themecolors::onSurface, 0.38)), css(withAlpha(colors.primary, 0.08)))
-                           .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)),
-                                css(themecolors::muted), css(themecolors::error));
+            .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary), css(themecolors::fieldBorder),
+                 css(colors.primary.lighter(112)), css(colors.primary.darker(115)),
+                 css(withAlpha(themecolors::onSurface, 0.12)), css(withAlpha(themecolors::onSurface, 0.38)),
+                 css(withAlpha(colors.primary, 0.08)))
+            .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)), css(themecolors::muted),
+                 css(themecolors::error), css(withAlpha(themecolors::onSurface, 0.25)));
     return theme;
 }
 
@@ -154,11 +165,87 @@ void applyAppTheme(QApplication& app, const AppTheme& theme) {
     app.setStyleSheet(theme.styleSheet);
 }
 
+namespace {
+
+// A card's soft shadow (elevation 3), painted by a sibling just below the card. A QGraphicsEffect on the card
+// would do the same, but it renders the card's children through an off-screen image, which draws some of
+// them (combo boxes) in the wrong direction in right-to-left layouts and costs a copy on every repaint.
+class CardShadow : public QWidget {
+public:
+    static constexpr int kBlur = 8;
+    static constexpr int kOffsetY = 2;
+    static constexpr qreal kRadius = 18;
+
+    explicit CardShadow(QWidget* card)
+        : QWidget(card->parentWidget())
+        , _card(card) {
+        setObjectName(QStringLiteral("cardShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        card->installEventFilter(this);
+        connect(card, &QObject::destroyed, this, &QObject::deleteLater);
+        _sync();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _card) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ParentChange:
+            case QEvent::ZOrderChange:
+                _sync();
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // Equal layers from the blur's outer edge inwards: the shadow fades linearly away from the card.
+        const QRectF card = QRectF(rect()).adjusted(kBlur, kBlur + kOffsetY, -kBlur, -kBlur);
+        QColor layer = themecolors::cardShadow;
+        layer.setAlphaF(themecolors::cardShadow.alphaF() * 0.8 / kBlur);
+        painter.setBrush(layer);
+        for (int i = kBlur; i >= 1; --i)
+            painter.drawRoundedRect(card.adjusted(-i, -i, i, i), kRadius + i, kRadius + i);
+    }
+
+private:
+    void _sync() {
+        if (!_card)
+            return;
+        QWidget* host = _card->parentWidget();
+        if (parentWidget() != host) {
+            setParent(host);
+            if (!host)
+                return;
+        }
+        if (!host || _card->isHidden() || _card->isWindow()) {
+            hide();
+            return;
+        }
+        setGeometry(_card->geometry().adjusted(-kBlur, -kBlur, kBlur, kBlur + kOffsetY));
+        show();
+        stackUnder(_card);
+    }
+
+    QPointer<QWidget> _card;
+};
+
+} // namespace
+
 void applyCardShadow(QWidget* card) {
-    // Elevation 3: a short drop below the card and a wide, soft blur.
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(themecolors::cardShadow);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 3);
-    card->setGraphicsEffect(shadow);
+    if (card->property("shadowed").toBool())
+        return;
+    card->setProperty("shadowed", true);
+    new CardShadow(card);
 }

@@ -28,7 +28,8 @@ struct ThemeColors {
 // - text fields: every QLineEdit, QTextEdit and QPlainTextEdit (filled white, radius 14, primary focus border),
 //   and every QComboBox in the same shape;
 // - labels: error=true (the error colour), muted=true (grey), small=true (12 px), fieldLabel=true (a field's
-//   label, semi-bold), heading=true (navy, 17 px, bold);
+//   label, semi-bold), heading=true (navy, 17 px, bold), iconTile=true (an icon in the primary colour on a tinted
+//   rounded square);
 // - scrolling page bodies: a QScrollArea named "pageScroll" (transparent, no frame).
 struct AppTheme {
     ThemeColors colors;
@@ -51,5 +52,6 @@ AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont);
 // Applies the theme to the whole application (font, palette, stylesheet), replacing any earlier one.
 void applyAppTheme(QApplication& app, const AppTheme& theme);
 
-// The soft shadow of a card (elevation 3). The card must sit inside a margin wide enough for it to show.
+// The soft shadow of a card (elevation 3), drawn just below it by a sibling that follows the card. The card
+// must sit inside a margin wide enough for the shadow to show.
 void applyCardShadow(QWidget* card);

@@ -4,8 +4,12 @@
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/branding_theme.h"
 #include "core/components/dialogs.h"
+#include "core/components/gates/consent_gate.h"
+#include "core/components/gates/password_gate.h"
+#include "core/components/gates/platform_notice.h"
 #include "core/i18n/locale_provider.h"
 #include "core/i18n/qt_translations.h"
+#include "core/network/api_client.h"
 #include "core/registry/registry.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
@@ -28,6 +32,7 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     , _locale(registry.get<LocaleProvider>())
     , _auth(registry.get<AuthProvider>())
     , _branding(registry.get<BrandingProvider>())
+    , _api(registry.get<ApiClient>())
     , _dialogs(dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>(this))
     , _qtTexts(std::make_unique<QtTranslations>()) {
     setObjectName(QStringLiteral("quorvaneApp"));
@@ -40,7 +45,11 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(_routerView, 1);
+    _notice = new PlatformNotice(_api, _routerView);
+    _notice->setStripColor(brandingThemeColors(_branding).secondary);
+    layout->addWidget(_notice, 1);
+    _syncGates();
+    connect(&_auth, &AuthProvider::changed, this, &QuorvaneApp::_syncGates);
 
     _applyLanguage();
     // Branding changes the colours and the title, not the pages: they keep their state.
@@ -56,6 +65,37 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
 
 QuorvaneApp::~QuorvaneApp() = default;
 
+void QuorvaneApp::_syncGates() {
+    const std::optional<QString> user =
+        _auth.status() == AuthStatus::authenticated ? std::optional(_auth.userId().value_or(QString())) : std::nullopt;
+    const bool gated = _consentGate != nullptr;
+    if (gated == user.has_value() && (!gated || user == _gateUser))
+        return;
+
+    if (gated) {
+        // The router view outlives the gates; they go with their coroutines' guards, after the current event,
+        // since a gate's own sign-out button may be what led here.
+        _passwordGate->takeContent();
+        _notice->takeContent();
+        _consentGate->hide();
+        _consentGate->setParent(this);
+        _consentGate->deleteLater();
+        _consentGate = nullptr;
+        _passwordGate = nullptr;
+    } else {
+        _notice->takeContent();
+    }
+
+    _gateUser = user;
+    if (user) {
+        _passwordGate = new PasswordGate(_api, _auth, _routerView);
+        _consentGate = new ConsentGate(_api, _auth, _passwordGate);
+        _notice->setContent(_consentGate);
+    } else {
+        _notice->setContent(_routerView);
+    }
+}
+
 void QuorvaneApp::_applyLanguage() {
     const QString code = _locale.languageCode();
     QFont base = QApplication::font();
@@ -70,6 +110,7 @@ void QuorvaneApp::_applyLanguage() {
 
 void QuorvaneApp::_applyBranding() {
     setWindowTitle(_branding.appName());
+    _notice->setStripColor(brandingThemeColors(_branding).secondary);
     // Once embedded, the host's window is the one whose title shows.
     if (window() != this)
         window()->setWindowTitle(_branding.appName());

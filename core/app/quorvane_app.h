@@ -2,9 +2,14 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
+class ApiClient;
 class AppRouter;
 class AuthProvider;
+class ConsentGate;
+class PasswordGate;
+class PlatformNotice;
 class BrandingProvider;
 class Dialogs;
 class LocaleProvider;
@@ -15,7 +20,9 @@ class QVBoxLayout;
 
 // The root of the application: the page area of the router, laid out in the text direction of the current
 // language, with the theme, the font of the language and Qt's own texts applied. Rebuilt whenever the
-// language changes. The access gates wrap the page area here once they exist.
+// language changes. The page area is wrapped, from the outside in, in the platform notice (for the whole run)
+// and, while someone is signed in, the consent gate around the password gate; both gates are made anew for
+// each signed-in user, while the router view itself is only moved between them.
 class QuorvaneApp : public QWidget {
     Q_OBJECT
 
@@ -26,6 +33,10 @@ public:
     ~QuorvaneApp() override;
 
     RouterView* routerView() const { return _routerView; }
+    PlatformNotice* platformNotice() const { return _notice; }
+    // The gates of the signed-in user; none while nobody is signed in.
+    ConsentGate* consentGate() const { return _consentGate; }
+    PasswordGate* passwordGate() const { return _passwordGate; }
     Dialogs& dialogs() const { return *_dialogs; }
 
 protected:
@@ -34,6 +45,8 @@ protected:
 private:
     void _applyLanguage();
     void _applyBranding();
+    // Wraps the page area in the gates of the signed-in user, or unwraps it after sign-out.
+    void _syncGates();
     void _registerPages();
     QWidget* _homePage(const QString& screen);
 
@@ -42,7 +55,13 @@ private:
     LocaleProvider& _locale;
     AuthProvider& _auth;
     BrandingProvider& _branding;
+    ApiClient& _api;
     std::unique_ptr<Dialogs> _dialogs;
     std::unique_ptr<QtTranslations> _qtTexts;
     RouterView* _routerView;
+    PlatformNotice* _notice;
+    ConsentGate* _consentGate = nullptr;
+    PasswordGate* _passwordGate = nullptr;
+    // The user the gates belong to.
+    std::optional<QString> _gateUser;
 };

@@ -1,5 +1,8 @@
 #include "core/app/quorvane_app.h"
 #include "core/branding/branding_provider.h"
+#include "core/components/gates/consent_gate.h"
+#include "core/components/gates/password_gate.h"
+#include "core/components/gates/platform_notice.h"
 #include "core/i18n/locale_provider.h"
 #include "core/main/startup.h"
 #include "core/router/app_router.h"
@@ -7,6 +10,7 @@
 #include "features/auth/state/auth_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_secure_storage.h"
+#include "tests/support/http_fake.h"
 
 #include <QTest>
 
@@ -34,30 +38,53 @@ void saveScreenshot(QWidget* root, const QString& name) {
 class TestStartup : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<HttpFake> _server;
     std::unique_ptr<engine::Engine> _engine;
     std::unique_ptr<FakeSecureStorage> _fake;
     std::unique_ptr<Startup> _startup;
 
     void _start(Startup::Timing timing = {}) {
-        _startup = std::make_unique<Startup>(
-            *_engine, ApiConfig::fromSettings(QStringLiteral("http://127.0.0.1:9/api/v1")), timing);
+        _startup = std::make_unique<Startup>(*_engine, ApiConfig::fromSettings(_server->baseUrl()), timing);
         awaitTask(_startup->run());
         QVERIFY(_startup->rootView());
         QCOMPARE(_engine->rootView(), static_cast<QWidget*>(_startup->rootView()));
     }
 
 private Q_SLOTS:
+    // Nothing waits on the server any more: the branding refresh, the announcement and the gates' checks.
+    bool _settled() const {
+        QuorvaneApp* root = _startup->rootView();
+        if (_startup->registry().get<BrandingProvider>().refreshesInFlight() > 0 || root->platformNotice()->isLoading())
+            return false;
+        return !root->consentGate() || (!root->consentGate()->isBusy() && !root->passwordGate()->isBusy());
+    }
+
     void init() {
+        // A platform where every signed-in user has accepted the terms and has a password.
+        _server = std::make_unique<HttpFake>();
+        _server->start();
+        _server->onJson(
+            "GET", QStringLiteral("/legal"), 200,
+            QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("version"), QStringLiteral("1")},
+                                                             {QStringLiteral("text"), QStringLiteral("الشروط")},
+                                                             {QStringLiteral("accepted"), true}}}});
+        _server->onJson("GET", QStringLiteral("/auth/password/status"), 200,
+                        QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("configured"), true},
+                                                                         {QStringLiteral("supported"), true}}}});
+        _server->onJson(
+            "GET", QStringLiteral("/platform/settings"), 200,
+            QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("announcement"), QString()}}}});
         _engine = makeTestEngine();
         _fake = std::make_unique<FakeSecureStorage>(*_engine);
     }
     void cleanup() {
-        // A branding refresh still waiting on the network would outlive the client it calls.
+        // A request still waiting on the network would outlive the client it calls.
         if (_startup && _startup->rootView())
-            QTRY_COMPARE(_startup->registry().get<BrandingProvider>().refreshesInFlight(), 0);
+            QTRY_VERIFY(_settled());
         _startup.reset();
         _fake.reset();
         _engine.reset();
+        _server.reset();
     }
 
     void restoredSessionLandsOnTheRoleHome_data() {
@@ -79,6 +106,13 @@ private Q_SLOTS:
         _start();
         QCOMPARE(_startup->auth().status(), AuthStatus::authenticated);
         QCOMPARE(_startup->router().location(), home);
+        // Signed in: the home page sits inside the user's gates, and shows once both checks let the user in.
+        QuorvaneApp* root = _startup->rootView();
+        QVERIFY(root->consentGate());
+        QCOMPARE(root->passwordGate()->content(), root->routerView());
+        QTRY_VERIFY(root->consentGate()->isSatisfied() && root->passwordGate()->isSatisfied());
+        QVERIFY(root->routerView()->isVisibleTo(root));
+        QCOMPARE(_server->count("GET", QStringLiteral("/legal")), 1);
         QCOMPARE(_startup->registry().declared(),
                  (QStringList{QStringLiteral("AuthProvider"), QStringLiteral("LocaleProvider"),
                               QStringLiteral("BrandingProvider"), QStringLiteral("SduiProvider"),
@@ -93,6 +127,10 @@ private Q_SLOTS:
         _start();
         QCOMPARE(_startup->auth().status(), AuthStatus::unauthenticated);
         QCOMPARE(_startup->router().location(), QStringLiteral("/"));
+        // Signed out: no gates, the start page sits right inside the notice.
+        QVERIFY(!_startup->rootView()->consentGate());
+        QCOMPARE(_startup->rootView()->routerView()->parentWidget(), _startup->rootView()->platformNotice());
+        QVERIFY(_startup->rootView()->routerView()->isVisibleTo(_startup->rootView()));
     }
 
     // A keychain that answers after the limits: the window opens signed out and in Arabic; the late answers
@@ -106,6 +144,8 @@ private Q_SLOTS:
         QCOMPARE(_startup->router().location(), QStringLiteral("/"));
         QCOMPARE(_startup->locale().languageCode(), QStringLiteral("ar"));
         QTRY_COMPARE(_startup->router().location(), QStringLiteral("/teacher"));
+        // The late sign-in brings the gates with it.
+        QVERIFY(_startup->rootView()->consentGate());
         QTRY_COMPARE(_startup->locale().languageCode(), QStringLiteral("en"));
         QCOMPARE(_startup->rootView()->layoutDirection(), Qt::LeftToRight);
     }
@@ -136,6 +176,7 @@ private Q_SLOTS:
             QSKIP("QUORVANE_SCREENSHOT_DIR not set");
         _fake->values.insert(kSession, storedSession(QStringLiteral("teacher")));
         _start();
+        QTRY_VERIFY(_settled());
         saveScreenshot(_startup->rootView(), QStringLiteral("teacher-home-ar"));
         awaitTask(_startup->locale().setLocale(QLocale(QStringLiteral("en"))));
         saveScreenshot(_startup->rootView(), QStringLiteral("teacher-home-en"));

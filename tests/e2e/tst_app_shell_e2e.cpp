@@ -1,9 +1,13 @@
-// The application shell against the platform stand-in: a stored session opens the role's home page, and
-// signing out from the account menu lands on the start page with the stored session emptied.
+// The application shell against the platform stand-in: a stored session opens the role's home page (through
+// the access gates, which the seeded teacher passes), and signing out from the account menu lands on the start
+// page with the stored session emptied and the gates gone.
 
 #include "core/app/quorvane_app.h"
 #include "core/branding/branding_provider.h"
 #include "core/components/account_menu_button.h"
+#include "core/components/gates/consent_gate.h"
+#include "core/components/gates/password_gate.h"
+#include "core/components/gates/platform_notice.h"
 #include "core/main/startup.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
@@ -23,6 +27,14 @@ class TestAppShellE2e : public QObject {
     std::unique_ptr<Standin> _standin;
     std::unique_ptr<engine::Engine> _engine;
     std::unique_ptr<FakeSecureStorage> _keychain;
+
+    // Nothing of the application waits on the stand-in any more.
+    static bool settled(Startup& startup) {
+        QuorvaneApp* root = startup.rootView();
+        if (startup.registry().get<BrandingProvider>().refreshesInFlight() > 0 || root->platformNotice()->isLoading())
+            return false;
+        return !root->consentGate() || (!root->consentGate()->isBusy() && !root->passwordGate()->isBusy());
+    }
 
     std::unique_ptr<Startup> _start(FakeDialogs* dialogs = nullptr) {
         auto startup = std::make_unique<Startup>(*_engine, _standin->config());
@@ -52,16 +64,25 @@ private Q_SLOTS:
             QCOMPARE(first->router().location(), QStringLiteral("/"));
             awaitTask(first->auth().loginWithPassword(QStringLiteral("772000001"), QStringLiteral("demo-pass-2025")));
             QCOMPARE(first->router().location(), QStringLiteral("/teacher"));
-            QTRY_COMPARE(first->registry().get<BrandingProvider>().refreshesInFlight(), 0);
+            QTRY_VERIFY(settled(*first));
         }
         QVERIFY(_keychain->values.value(QStringLiteral("auth_session_v1")).contains(QLatin1String("refreshToken")));
+        awaitTask(_standin->clearRequests());
 
         auto* dialogs = new FakeDialogs;
         auto second = _start(dialogs);
         QCOMPARE(second->auth().status(), AuthStatus::authenticated);
         QCOMPARE(second->router().location(), QStringLiteral("/teacher"));
         QWidget* home = second->rootView()->routerView()->currentPage();
-        QCOMPARE(home->objectName(), QStringLiteral("placeholder_TeacherDashboardScreen"));
+        QVERIFY(home->objectName().endsWith(QLatin1String("TeacherDashboardScreen")));
+        // The seeded teacher has accepted the current terms and has a password: the gates let him through.
+        ConsentGate* consent = second->rootView()->consentGate();
+        QVERIFY(consent);
+        QTRY_VERIFY(consent->isSatisfied() && second->rootView()->passwordGate()->isSatisfied());
+        QCOMPARE(awaitTask(_standin->requests(QStringLiteral("/legal"))).size(), 1);
+        QVERIFY(home->isVisibleTo(second->rootView()));
+        // The stand-in's announcement is on the strip.
+        QTRY_VERIFY(!second->rootView()->platformNotice()->announcement().isEmpty());
 
         second->rootView()->resize(1280, 720);
         second->rootView()->show();
@@ -79,12 +100,15 @@ private Q_SLOTS:
         QTRY_COMPARE(second->router().location(), QStringLiteral("/"));
         QCOMPARE(second->auth().status(), AuthStatus::unauthenticated);
         QCOMPARE(_keychain->values.value(QStringLiteral("auth_session_v1")), QStringLiteral("{}"));
-        QCOMPARE(second->rootView()->routerView()->currentPage()->objectName(),
-                 QStringLiteral("placeholder_RoleSelectionScreen"));
+        // The start page (a placeholder until it is built).
+        QVERIFY(second->rootView()->routerView()->currentPage()->objectName().endsWith(
+            QLatin1String("RoleSelectionScreen")));
+        QVERIFY(!second->rootView()->consentGate());
+        QVERIFY(second->rootView()->routerView()->isVisibleTo(second->rootView()));
         const QJsonArray logouts = awaitTask(_standin->requests(QStringLiteral("/auth/logout")));
         QCOMPARE(logouts.size(), 1);
         // The branding came from the platform and names the window.
-        QTRY_COMPARE(second->registry().get<BrandingProvider>().refreshesInFlight(), 0);
+        QTRY_VERIFY(settled(*second));
         QVERIFY(!second->rootView()->windowTitle().isEmpty());
     }
 };

@@ -1,0 +1,268 @@
+#include "core/components/gates/consent_gate.h"
+
+#include "core/app/page_scaffold.h"
+#include "core/branding/ui/brand_watermark.h"
+#include "core/components/busy_button.h"
+#include "core/components/error_line.h"
+#include "core/components/gates/gate_text.h"
+#include "core/components/material_icons.h"
+#include "core/network/api_client.h"
+#include "core/utils/error_text.h"
+#include "features/auth/state/auth_provider.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kLegalPath = QStringLiteral("/legal");
+const QString kConsentPath = QStringLiteral("/legal/consent");
+const QString kVersionKey = QStringLiteral("version");
+const QString kTextKey = QStringLiteral("text");
+const QString kAcceptedKey = QStringLiteral("accepted");
+
+const QString kTitle = QStringLiteral("الحقوق والواجبات والموافقة");
+const QString kLoad = QStringLiteral("تحميل السياسة");
+const QString kLoading = QStringLiteral("جارٍ تحميل السياسة...");
+const QString kSignInAgain = QStringLiteral("إعادة تسجيل الدخول");
+const QString kVersion = QStringLiteral("النسخة: %1");
+const QString kAgree = QStringLiteral("قرأت وأوافق صراحةً على هذه الشروط");
+const QString kConfirm = QStringLiteral("تأكيد الموافقة والدخول");
+const QString kNoText = QStringLiteral("لا يتوفر نص السياسة حالياً.");
+
+// Wide enough for comfortable reading lines, narrow enough not to sprawl on a large window.
+constexpr int kColumnWidth = 760;
+} // namespace
+
+ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , _api(api)
+    , _auth(auth)
+    , _content(content) {
+    setObjectName(QStringLiteral("consentGate"));
+
+    auto* scaffold = new PageScaffold(kTitle);
+    scaffold->setObjectName(QStringLiteral("consentPage"));
+    _page = scaffold;
+
+    auto* canvas = new QWidget;
+    auto* row = new QHBoxLayout(canvas);
+    row->setContentsMargins(24, 24, 24, 24);
+    auto* columnWidget = new QWidget;
+    columnWidget->setMaximumWidth(kColumnWidth);
+    columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    row->addStretch(1);
+    row->addWidget(columnWidget, 100);
+    row->addStretch(1);
+
+    _errorLine = new ErrorLine(QStringLiteral("consentError"));
+    column->addWidget(_errorLine);
+
+    _loadButton = new QPushButton(kLoad);
+    _loadButton->setObjectName(QStringLiteral("consentLoadButton"));
+    _loadButton->setProperty("raised", true);
+    _loadButton->setCursor(Qt::PointingHandCursor);
+    connect(_loadButton, &QPushButton::clicked, this, [this] { (void)_load(); });
+    _signOutButton = new QPushButton(kSignInAgain);
+    _signOutButton->setObjectName(QStringLiteral("consentSignOutButton"));
+    _signOutButton->setProperty("outlined", true);
+    _signOutButton->setCursor(Qt::PointingHandCursor);
+    connect(_signOutButton, &QPushButton::clicked, this, [this] { (void)_signOut(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(_loadButton);
+    buttons->addWidget(_signOutButton);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    _policyBox = new QWidget;
+    _policyBox->setObjectName(QStringLiteral("consentPolicy"));
+    auto* policy = new QVBoxLayout(_policyBox);
+    policy->setContentsMargins(0, 0, 0, 0);
+    policy->setSpacing(12);
+
+    auto* versionRow = new QHBoxLayout;
+    versionRow->setSpacing(8);
+    auto* versionIcon = new QLabel(QStringLiteral("verified_user"));
+    versionIcon->setFont(materialicons::font(22));
+    versionIcon->setProperty("muted", true);
+    _version = new QLabel;
+    _version->setObjectName(QStringLiteral("consentVersion"));
+    _version->setProperty("muted", true);
+    _version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    versionRow->addWidget(versionIcon);
+    versionRow->addWidget(_version, 1);
+    policy->addLayout(versionRow);
+
+    _text = new QPlainTextEdit;
+    _text->setObjectName(QStringLiteral("consentText"));
+    _text->setReadOnly(true);
+    _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _text->setMinimumHeight(160);
+    _text->document()->setDocumentMargin(14);
+    policy->addWidget(_text, 1);
+    _emptyText = new QLabel(kNoText);
+    _emptyText->setObjectName(QStringLiteral("consentEmptyText"));
+    _emptyText->setProperty("muted", true);
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setWordWrap(true);
+    _emptyText->setMinimumHeight(120);
+    policy->addWidget(_emptyText, 1);
+
+    _agree = new QCheckBox(kAgree);
+    _agree->setObjectName(QStringLiteral("consentAgree"));
+    _agree->setCursor(Qt::PointingHandCursor);
+    connect(_agree, &QCheckBox::toggled, this, [this](bool on) {
+        _agreed = on;
+        _render();
+    });
+    policy->addWidget(_agree);
+
+    _confirmButton = BusyButton::raised(kConfirm, QStringLiteral("consentConfirmButton"));
+    connect(_confirmButton, &QPushButton::clicked, this, [this] { (void)_confirm(); });
+    policy->addWidget(_confirmButton);
+    column->addWidget(_policyBox, 1);
+    // Keeps the buttons at the top while there is no policy to fill the page.
+    column->addStretch(0);
+
+    scaffold->setBody(new BrandWatermark(canvas, BrandWatermark::page()));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_page, 1);
+    if (_content)
+        layout->addWidget(_content, 1);
+
+    _render();
+    (void)_load();
+}
+
+bool ConsentGate::isSatisfied() const {
+    return _policy && gates::isExactlyTrue(_policy->value(kAcceptedKey));
+}
+
+QWidget* ConsentGate::takeContent() {
+    QWidget* content = _content;
+    if (content) {
+        layout()->removeWidget(content);
+        content->hide();
+        content->setParent(nullptr);
+    }
+    _content = nullptr;
+    return content;
+}
+
+void ConsentGate::_render() {
+    const bool satisfied = isSatisfied();
+    _page->setVisible(!satisfied);
+    if (_content)
+        _content->setVisible(satisfied);
+
+    _errorLine->setError(_error);
+    _loadButton->setVisible(!_policy);
+    _loadButton->setEnabled(!_busy);
+    _loadButton->setText(_busy ? kLoading : kLoad);
+    _signOutButton->setVisible(!_error.isEmpty());
+    _signOutButton->setEnabled(!_busy && !_signingOut);
+
+    _policyBox->setVisible(_policy.has_value());
+    _agree->setEnabled(!_busy);
+    _confirmButton->setBusy(_busy);
+    _confirmButton->setEnabled(_agreed && !_busy);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ConsentGate::_load() {
+    if (_busy)
+        co_return;
+    _busy = true;
+    _error.clear();
+    _render();
+
+    QPointer<ConsentGate> self(this);
+    ApiClient& api = _api;
+    std::optional<QJsonObject> data;
+    std::exception_ptr failure;
+    try {
+        data = co_await api.get(kLegalPath);
+        if (!data)
+            throw ApiFormatError("the policy answer has no data");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        _error = errorText(failure);
+    } else {
+        _policy = *data;
+        _version->setText(kVersion.arg(gates::jsonTextForm(_policy->value(kVersionKey))));
+        const QString text = gates::jsonTextForm(_policy->value(kTextKey));
+        _text->setPlainText(text);
+        _text->setVisible(!text.isEmpty());
+        _emptyText->setVisible(text.isEmpty());
+    }
+    _busy = false;
+    _render();
+}
+
+QCoro::Task<> ConsentGate::_confirm() {
+    if (_busy || !_agreed || !_policy)
+        co_return;
+    _busy = true;
+    _error.clear();
+    _render();
+
+    QPointer<ConsentGate> self(this);
+    ApiClient& api = _api;
+    // The version goes back exactly as it came, whatever its JSON type.
+    QJsonObject body;
+    body.insert(kVersionKey, _policy->value(kVersionKey));
+    body.insert(kAcceptedKey, true);
+    std::exception_ptr failure;
+    try {
+        co_await api.post(kConsentPath, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure)
+        _error = errorText(failure);
+    else
+        _policy->insert(kAcceptedKey, true);
+    _busy = false;
+    _render();
+}
+
+QCoro::Task<> ConsentGate::_signOut() {
+    if (_busy || _signingOut)
+        co_return;
+    _signingOut = true;
+    _render();
+
+    // Signing out drops this gate: nothing below may need it unless it is still there.
+    QPointer<ConsentGate> self(this);
+    AuthProvider& auth = _auth;
+    std::exception_ptr failure;
+    try {
+        co_await auth.logout();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _signingOut = false;
+    if (failure)
+        _error = errorText(failure);
+    _render();
+}

@@ -1,0 +1,255 @@
+#include "core/components/gates/password_gate.h"
+
+#include "core/app/page_scaffold.h"
+#include "core/branding/ui/brand_watermark.h"
+#include "core/components/busy_button.h"
+#include "core/components/centered_column.h"
+#include "core/components/error_line.h"
+#include "core/components/gates/gate_text.h"
+#include "core/components/material_icons.h"
+#include "core/components/text_field.h"
+#include "core/network/api_client.h"
+#include "core/utils/error_text.h"
+#include "features/auth/state/auth_provider.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kStatusPath = QStringLiteral("/auth/password/status");
+const QString kConfiguredKey = QStringLiteral("configured");
+const QString kSupportedKey = QStringLiteral("supported");
+
+const QString kTitle = QStringLiteral("تأمين الحساب بكلمة مرور");
+const QString kIntro =
+    QStringLiteral("أنشئ كلمة مرور شخصية للدخول لاحقاً دون طلب رمز في كل مرة. تُحفظ جلستك مشفرة على هذا الجهاز.");
+const QString kPassword = QStringLiteral("كلمة المرور");
+const QString kConfirmation = QStringLiteral("تأكيد كلمة المرور");
+const QString kSave = QStringLiteral("حفظ ومتابعة");
+const QString kRetry = QStringLiteral("إعادة المحاولة");
+const QString kSignOut = QStringLiteral("تسجيل الخروج");
+const QString kBadPassword = QStringLiteral("أدخل كلمة مرور من 10 أحرف على الأقل وأكدها بشكل متطابق");
+
+constexpr int kColumnWidth = 480;
+constexpr int kIconSize = 56;
+constexpr int kEyeRoom = 34;
+} // namespace
+
+PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , _api(api)
+    , _auth(auth)
+    , _content(content) {
+    setObjectName(QStringLiteral("passwordGate"));
+
+    auto* scaffold = new PageScaffold(kTitle);
+    scaffold->setObjectName(QStringLiteral("passwordPage"));
+    _page = scaffold;
+
+    auto* body = new CenteredColumn(kColumnWidth);
+    QVBoxLayout* column = body->column();
+    column->addStretch(1);
+
+    auto* icon = new QLabel(QStringLiteral("lock"));
+    icon->setObjectName(QStringLiteral("passwordIcon"));
+    icon->setFont(materialicons::font(kIconSize));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    column->addWidget(icon);
+
+    auto* intro = new QLabel(kIntro);
+    intro->setObjectName(QStringLiteral("passwordIntro"));
+    intro->setWordWrap(true);
+    intro->setAlignment(Qt::AlignCenter);
+    column->addWidget(intro);
+
+    _progress = new QProgressBar;
+    _progress->setObjectName(QStringLiteral("passwordProgress"));
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(4);
+    column->addWidget(_progress);
+
+    _form = new QWidget;
+    _form->setObjectName(QStringLiteral("passwordForm"));
+    auto* form = new QVBoxLayout(_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(14);
+    _password = new TextField(kPassword, QStringLiteral("passwordField"));
+    _password->setPassword(true);
+    _confirmation = new TextField(kConfirmation, QStringLiteral("passwordConfirmationField"));
+    _confirmation->setPassword(true);
+    // A new secret: no suggestions, no prediction, nothing remembered by input methods.
+    for (TextField* field : {_password, _confirmation}) {
+        field->edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                           Qt::ImhNoAutoUppercase);
+        // The show/hide button sits at the end edge, which is the left one in Arabic: keep the text clear of it
+        // on both sides, whatever the direction.
+        field->edit()->setTextMargins(kEyeRoom, 0, kEyeRoom, 0);
+    }
+    form->addWidget(_password);
+    form->addWidget(_confirmation);
+    _saveButton = BusyButton::raised(kSave, QStringLiteral("passwordSaveButton"));
+    form->addWidget(_saveButton);
+    column->addWidget(_form);
+    connect(_saveButton, &QPushButton::clicked, this, [this] { (void)_save(); });
+    connect(_confirmation, &TextField::submitted, this, [this] { (void)_save(); });
+    // Enter in the first field moves on to the confirmation until both are filled.
+    connect(_password, &TextField::submitted, this, [this] {
+        if (_confirmation->text().isEmpty())
+            _confirmation->edit()->setFocus();
+        else
+            (void)_save();
+    });
+
+    _errorLine = new ErrorLine(QStringLiteral("passwordError"));
+    _errorLine->setAlignment(Qt::AlignCenter);
+    column->addWidget(_errorLine);
+
+    _retryButton = new QPushButton(kRetry);
+    _retryButton->setObjectName(QStringLiteral("passwordRetryButton"));
+    _retryButton->setProperty("outlined", true);
+    _retryButton->setCursor(Qt::PointingHandCursor);
+    connect(_retryButton, &QPushButton::clicked, this, [this] { (void)_load(); });
+    column->addWidget(_retryButton);
+
+    _signOutButton = new QPushButton(kSignOut);
+    _signOutButton->setObjectName(QStringLiteral("passwordSignOutButton"));
+    _signOutButton->setFlat(true);
+    _signOutButton->setCursor(Qt::PointingHandCursor);
+    connect(_signOutButton, &QPushButton::clicked, this, [this] { (void)_signOut(); });
+    column->addWidget(_signOutButton, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    scaffold->setBody(new BrandWatermark(body, BrandWatermark::page()));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_page, 1);
+    if (_content)
+        layout->addWidget(_content, 1);
+
+    _render();
+    (void)_load();
+}
+
+QWidget* PasswordGate::takeContent() {
+    QWidget* content = _content;
+    if (content) {
+        layout()->removeWidget(content);
+        content->hide();
+        content->setParent(nullptr);
+    }
+    _content = nullptr;
+    return content;
+}
+
+void PasswordGate::_render() {
+    _page->setVisible(!_satisfied);
+    if (_content)
+        _content->setVisible(_satisfied);
+
+    _progress->setVisible(_busy);
+    _form->setVisible(_loaded);
+    _saveButton->setBusy(_busy);
+    _errorLine->setError(_error);
+    _retryButton->setVisible(!_loaded && !_busy);
+    _signOutButton->setEnabled(!_busy && !_signingOut);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PasswordGate::_load() {
+    if (_busy)
+        co_return;
+    _busy = true;
+    _error.clear();
+    _render();
+
+    QPointer<PasswordGate> self(this);
+    ApiClient& api = _api;
+    std::optional<QJsonObject> data;
+    std::exception_ptr failure;
+    try {
+        data = co_await api.get(kStatusPath);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        _error = errorText(failure);
+    } else {
+        _loaded = true;
+        // An answer without data leaves the gate closed.
+        _satisfied = data && (gates::isExactlyTrue(data->value(kConfiguredKey)) ||
+                              gates::isExactlyFalse(data->value(kSupportedKey)));
+    }
+    _busy = false;
+    _render();
+    if (!_satisfied && _loaded && isVisible())
+        _password->edit()->setFocus();
+}
+
+QCoro::Task<> PasswordGate::_save() {
+    if (_busy || !_loaded || _satisfied)
+        co_return;
+    const QString password = _password->text();
+    if (password.length() < kMinPasswordLength || password != _confirmation->text()) {
+        _error = kBadPassword;
+        _render();
+        co_return;
+    }
+    _busy = true;
+    _error.clear();
+    _render();
+
+    QPointer<PasswordGate> self(this);
+    AuthProvider& auth = _auth;
+    std::exception_ptr failure;
+    try {
+        co_await auth.setPassword(password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        _error = errorText(failure);
+    } else {
+        _satisfied = true;
+        // The secret has no further use here.
+        _password->setText(QString());
+        _confirmation->setText(QString());
+    }
+    _busy = false;
+    _render();
+}
+
+QCoro::Task<> PasswordGate::_signOut() {
+    if (_busy || _signingOut)
+        co_return;
+    _signingOut = true;
+    _render();
+
+    // Signing out drops this gate: nothing below may need it unless it is still there.
+    QPointer<PasswordGate> self(this);
+    AuthProvider& auth = _auth;
+    std::exception_ptr failure;
+    try {
+        co_await auth.logout();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _signingOut = false;
+    if (failure)
+        _error = errorText(failure);
+    _render();
+}

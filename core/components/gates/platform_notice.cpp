@@ -1,0 +1,113 @@
+#include "core/components/gates/platform_notice.h"
+
+#include "core/components/gates/gate_text.h"
+#include "core/components/material_icons.h"
+#include "core/network/api_client.h"
+#include "core/theme/app_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSettingsPath = QStringLiteral("/platform/settings");
+const QString kAnnouncementKey = QStringLiteral("announcement");
+constexpr int kIconSize = 22;
+} // namespace
+
+PlatformNotice::PlatformNotice(ApiClient& api, QWidget* content, Timing timing, QWidget* parent)
+    : QWidget(parent)
+    , _api(api)
+    , _stripColor(ThemeColors{}.secondary) {
+    setObjectName(QStringLiteral("platformNotice"));
+
+    _strip = new QFrame;
+    _strip->setObjectName(QStringLiteral("platformNoticeStrip"));
+    _strip->setAttribute(Qt::WA_StyledBackground, true);
+    auto* icon = new QLabel(QStringLiteral("campaign"));
+    icon->setObjectName(QStringLiteral("platformNoticeIcon"));
+    icon->setFont(materialicons::font(kIconSize));
+    icon->setAlignment(Qt::AlignCenter);
+    _text = new QLabel;
+    _text->setObjectName(QStringLiteral("platformNoticeText"));
+    _text->setWordWrap(true);
+    _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* stripLayout = new QHBoxLayout(_strip);
+    // Clear of the window's top edge, with room for two lines of Arabic script.
+    stripLayout->setContentsMargins(20, 10, 20, 10);
+    stripLayout->setSpacing(12);
+    stripLayout->addWidget(icon, 0, Qt::AlignTop);
+    stripLayout->addWidget(_text, 1);
+    _strip->hide();
+
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _layout->addWidget(_strip);
+    setStripColor(_stripColor);
+    setContent(content);
+
+    _timer.setInterval(timing.refresh);
+    connect(&_timer, &QTimer::timeout, this, [this] { (void)_load(); });
+    _timer.start();
+    (void)_load();
+}
+
+QWidget* PlatformNotice::takeContent() {
+    QWidget* content = _content;
+    if (content) {
+        _layout->removeWidget(content);
+        content->hide();
+        content->setParent(nullptr);
+    }
+    _content = nullptr;
+    return content;
+}
+
+void PlatformNotice::setContent(QWidget* content) {
+    Q_ASSERT(!_content);
+    _content = content;
+    if (!content)
+        return;
+    _layout->addWidget(content, 1);
+    content->show();
+}
+
+void PlatformNotice::setStripColor(const QColor& colour) {
+    _stripColor = colour;
+    _strip->setStyleSheet(QStringLiteral("QFrame#platformNoticeStrip { background: %1; }"
+                                         "QFrame#platformNoticeStrip QLabel { color: %2; font-weight: 600; }")
+                              .arg(colour.name(QColor::HexRgb), themecolors::onSurface.name(QColor::HexRgb)));
+}
+
+void PlatformNotice::_render() {
+    _text->setText(_announcement);
+    _strip->setVisible(!_announcement.isEmpty());
+}
+
+QCoro::Task<> PlatformNotice::_load() {
+    // A slow answer is not overtaken by the next period's request.
+    if (_loading)
+        co_return;
+    _loading = true;
+    QPointer<PlatformNotice> self(this);
+    ApiClient& api = _api;
+    std::optional<QJsonObject> data;
+    bool failed = false;
+    try {
+        data = co_await api.get(kSettingsPath);
+    } catch (...) {
+        // Silent: the last announcement stays.
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    if (!failed) {
+        _announcement = data ? gates::jsonTextForm(data->value(kAnnouncementKey)) : QString();
+        _render();
+    }
+    Q_EMIT loadFinished();
+}

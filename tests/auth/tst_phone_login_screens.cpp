@@ -328,6 +328,11 @@ private Q_SLOTS:
         QCOMPARE(widget<BusyButton>("phoneSubmit")->label(), kSendCode);
         auto* notice = widget("teacherNotice");
         QCOMPARE(notice != nullptr && notice->isVisible(), teacherNotice);
+        // Pushed over the start page: Esc goes back to it.
+        QVERIFY(widget("backButton")->isVisible());
+        QTest::keyClick(edit("phone"), Qt::Key_Escape);
+        QCOMPARE(_router->location(), QStringLiteral("/"));
+        QCOMPARE(_router->stack().size(), size_t(1));
     }
 
     // A refusal of the server is shown as it came, and may offer the switch to the other form.

@@ -1,0 +1,87 @@
+#include "features/auth/ui/register_screen.h"
+
+#include "core/branding/branding_provider.h"
+#include "core/branding/ui/brand_logo.h"
+#include "core/branding/ui/brand_watermark.h"
+#include "core/components/centered_column.h"
+#include "core/router/app_router.h"
+#include "features/auth/ui/role_tile.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QString kParentImageKey = QStringLiteral("role_parent");
+const QString kTeacherImageKey = QStringLiteral("role_teacher");
+} // namespace
+
+RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QWidget* parent)
+    : PageScaffold(QStringLiteral("إنشاء حساب جديد"), parent)
+    , _branding(branding)
+    , _router(router) {
+    setObjectName(QStringLiteral("RegisterScreen"));
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto* body = new CenteredColumn(kColumnWidth);
+    QVBoxLayout* column = body->column();
+    column->setSpacing(0);
+
+    auto* logo = new BrandLogo(kLogoSize);
+    logo->setObjectName(QStringLiteral("brandLogo"));
+
+    auto* heading = new QLabel(QStringLiteral("اختر نوع الحساب"));
+    heading->setObjectName(QStringLiteral("heading"));
+    heading->setProperty("heading", true);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+
+    _parentTile = new RoleTile(branding.icon(kParentImageKey), QStringLiteral("family_restroom"),
+                               QStringLiteral("ولي أمر"), QStringLiteral("متابعة تقدم الأبناء والاشتراك في البرامج"),
+                               QColor::fromRgba(branding.primaryColor()),
+                               [this] { _router.push(QStringLiteral("/register/parent")); });
+    _parentTile->setObjectName(QStringLiteral("parentTile"));
+    _teacherTile =
+        new RoleTile(branding.icon(kTeacherImageKey), QStringLiteral("co_present"), QStringLiteral("مدرس"),
+                     QStringLiteral("إدارة الحصص والواجبات والأرباح"), QColor::fromRgba(branding.navyColor()),
+                     [this] { _router.push(QStringLiteral("/register/teacher")); });
+    _teacherTile->setObjectName(QStringLiteral("teacherTile"));
+
+    column->addSpacing(12);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addWidget(heading);
+    column->addSpacing(24);
+    column->addWidget(_parentTile);
+    column->addSpacing(16);
+    column->addWidget(_teacherTile);
+    column->addStretch(1);
+
+    auto* watermark = new BrandWatermark(body, BrandWatermark::page());
+    watermark->setObjectName(QStringLiteral("brandWatermark"));
+    setBody(watermark);
+
+    if (_router.canPop())
+        setBackAction([this] {
+            if (_router.canPop())
+                _router.pop();
+        });
+
+    connect(&_branding, &BrandingProvider::changed, this, &RegisterScreen::_updateBranding);
+}
+
+void RegisterScreen::showEvent(QShowEvent* event) {
+    PageScaffold::showEvent(event);
+    if (_shown)
+        return;
+    _shown = true;
+    // The page itself takes the keyboard first: Esc goes back, Tab walks to the tiles, and no button looks
+    // pressed when the page opens.
+    setFocus();
+}
+
+void RegisterScreen::_updateBranding() {
+    _parentTile->setImageSource(_branding.icon(kParentImageKey));
+    _parentTile->setTint(QColor::fromRgba(_branding.primaryColor()));
+    _teacherTile->setImageSource(_branding.icon(kTeacherImageKey));
+    _teacherTile->setTint(QColor::fromRgba(_branding.navyColor()));
+}

@@ -1,5 +1,7 @@
 #include "core/app/page_scaffold.h"
 
+#include "core/components/material_icons.h"
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +24,10 @@ PageScaffold::PageScaffold(const QString& title, QWidget* parent)
     _back->setAutoRaise(true);
     _back->setToolTip(QStringLiteral("رجوع"));
     // The arrow points towards the start edge, whichever the text direction.
-    _back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+    _back->setFont(materialicons::font(24));
+    _back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
+                                                        : QStringLiteral("arrow_back"));
+    _back->setCursor(Qt::PointingHandCursor);
     _back->hide();
     connect(_back, &QToolButton::clicked, this, [this] {
         if (_backAction)

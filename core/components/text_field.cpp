@@ -2,6 +2,7 @@
 
 #include "core/components/material_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,7 +80,24 @@ void TextField::setPassword(bool toggle) {
     inner->setContentsMargins(6, 0, 6, 0);
     inner->addStretch(1);
     inner->addWidget(_visibility);
-    _edit->setTextMargins(0, 0, 34, 0);
+    _keepTextClearOfVisibility();
+}
+
+void TextField::_keepTextClearOfVisibility() {
+    if (!_visibility)
+        return;
+    // Text margins are physical; the button sits at the end edge, which is the left in right-to-left text.
+    constexpr int kButtonRoom = 34;
+    if (_edit->layoutDirection() == Qt::RightToLeft)
+        _edit->setTextMargins(kButtonRoom, 0, 0, 0);
+    else
+        _edit->setTextMargins(0, 0, kButtonRoom, 0);
+}
+
+void TextField::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange)
+        _keepTextClearOfVisibility();
+    QWidget::changeEvent(event);
 }
 
 bool TextField::isTextHidden() const {

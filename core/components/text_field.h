@@ -43,8 +43,12 @@ Q_SIGNALS:
     // Enter was pressed in the field.
     void submitted();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _setTextHidden(bool hidden);
+    void _keepTextClearOfVisibility();
 
     QLabel* _label;
     QLineEdit* _edit;

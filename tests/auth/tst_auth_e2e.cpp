@@ -1,14 +1,12 @@
 // AuthProvider over the real services, the real ApiClient and SecureStorageService against the platform
 // stand-in: every way of signing in, the children of a parent, the refused administration account.
 #include "core/network/api_client.h"
-#include "core/services/secure_storage_service.h"
 #include "engine/channel_names.h"
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 #include "tests/e2e/standin.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_secure_storage.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -28,29 +26,25 @@ class AuthE2eTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Standin> _standin;
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
-    std::unique_ptr<SecureStorageService> _storage;
-    std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<StandinClient> _client;
     std::unique_ptr<HttpAuthServiceImpl> _authService;
     std::unique_ptr<HttpStudentsServiceImpl> _studentsService;
     std::unique_ptr<AuthProvider> _auth;
 
     AuthProvider& auth() { return *_auth; }
-    QJsonObject stored() { return QJsonDocument::fromJson(_keychain->values.value(kSessionKey).toUtf8()).object(); }
+    QJsonObject stored() {
+        return QJsonDocument::fromJson(_client->keychain.values.value(kSessionKey).toUtf8()).object();
+    }
 
 private Q_SLOTS:
     void initTestCase() { _standin = std::make_unique<Standin>(); }
 
     void init() {
         awaitTask(_standin->reset());
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage = std::make_unique<SecureStorageService>(_engine->methodChannel(engine::channels::secureStorage));
-        _api = std::make_unique<ApiClient>(_standin->config(), *_storage);
-        _authService = std::make_unique<HttpAuthServiceImpl>(*_api);
-        _studentsService = std::make_unique<HttpStudentsServiceImpl>(*_api);
-        _auth = std::make_unique<AuthProvider>(*_authService, *_storage, *_studentsService);
+        _client = std::make_unique<StandinClient>(*_standin);
+        _authService = std::make_unique<HttpAuthServiceImpl>(_client->api);
+        _studentsService = std::make_unique<HttpStudentsServiceImpl>(_client->api);
+        _auth = std::make_unique<AuthProvider>(*_authService, _client->storage, *_studentsService);
         awaitTask(auth().restoreSession());
         QCOMPARE(auth().status(), AuthStatus::unauthenticated);
     }
@@ -59,10 +53,7 @@ private Q_SLOTS:
         _auth.reset();
         _studentsService.reset();
         _authService.reset();
-        _api.reset();
-        _storage.reset();
-        _keychain.reset();
-        _engine.reset();
+        _client.reset();
     }
 
     void parentWithCodeChildrenAndSignOut() {
@@ -90,7 +81,7 @@ private Q_SLOTS:
 
         awaitTask(auth().logout());
         QCOMPARE(auth().status(), AuthStatus::unauthenticated);
-        QCOMPARE(_keychain->values.value(kSessionKey), u"{}"_s);
+        QCOMPARE(_client->keychain.values.value(kSessionKey), u"{}"_s);
         const QJsonArray logouts = awaitTask(_standin->requests(u"/auth/logout"_s));
         QCOMPARE(logouts.size(), 1);
         QCOMPARE(logouts[0][u"status"_s].toInt(), 200);
@@ -124,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(auth().role(), UserRole::teacher);
         QCOMPARE(auth().isSupervisor(), true);
 
-        AuthProvider restarted(*_authService, *_storage, *_studentsService);
+        AuthProvider restarted(*_authService, _client->storage, *_studentsService);
         awaitTask(restarted.restoreSession());
         QCOMPARE(restarted.status(), AuthStatus::authenticated);
         QCOMPARE(restarted.role(), UserRole::teacher);
@@ -153,7 +144,7 @@ private Q_SLOTS:
             QCOMPARE(e.message(), u"استخدم برنامج الإدارة أو المالية لهذا الحساب"_s);
         }
         QCOMPARE(auth().status(), AuthStatus::unauthenticated);
-        QVERIFY(!_keychain->values.contains(kSessionKey));
+        QVERIFY(!_client->keychain.values.contains(kSessionKey));
     }
 
     void childrenSpanningPages() {

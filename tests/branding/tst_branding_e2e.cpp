@@ -4,11 +4,9 @@
 #include "core/network/api_client.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
-#include "core/services/secure_storage_service.h"
 #include "engine/channel_names.h"
 #include "tests/e2e/standin.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_secure_storage.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,31 +16,20 @@ class BrandingE2eTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Standin> _standin;
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
-    std::unique_ptr<SecureStorageService> _storage;
-    std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<StandinClient> _client;
 
 private Q_SLOTS:
     void initTestCase() { _standin = std::make_unique<Standin>(); }
 
     void init() {
         awaitTask(_standin->reset());
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage = std::make_unique<SecureStorageService>(_engine->methodChannel(engine::channels::secureStorage));
-        _api = std::make_unique<ApiClient>(_standin->config(), *_storage);
+        _client = std::make_unique<StandinClient>(*_standin);
     }
 
-    void cleanup() {
-        _api.reset();
-        _storage.reset();
-        _keychain.reset();
-        _engine.reset();
-    }
+    void cleanup() { _client.reset(); }
 
     void brandingLoadsOnceFromThePlatform() {
-        BrandingProvider branding(*_api);
+        BrandingProvider branding(_client->api);
         QSignalSpy changed(&branding, &BrandingProvider::changed);
         awaitTask(branding.refresh());
         QCOMPARE(changed.count(), 1);
@@ -65,7 +52,7 @@ private Q_SLOTS:
         fault.insert(QStringLiteral("path"), QStringLiteral("/sdui/app_branding/version"));
         fault.insert(QStringLiteral("status"), 503);
         awaitTask(_standin->script(fault));
-        BrandingProvider branding(*_api);
+        BrandingProvider branding(_client->api);
         QSignalSpy changed(&branding, &BrandingProvider::changed);
         awaitTask(branding.refresh());
         QCOMPARE(changed.count(), 0);
@@ -75,7 +62,7 @@ private Q_SLOTS:
     }
 
     void homeConfigurationLoads() {
-        SduiProvider sdui(std::make_unique<HttpSduiServiceImpl>(*_api));
+        SduiProvider sdui(std::make_unique<HttpSduiServiceImpl>(_client->api));
         awaitTask(sdui.load());
         const auto home = sdui.config(SduiProvider::kHomeKey);
         QVERIFY(home.has_value());

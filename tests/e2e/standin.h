@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/network/api_client.h"
 #include "core/network/api_config.h"
+#include "core/services/secure_storage_service.h"
+#include "engine/channel_names.h"
+#include "tests/support/fake_secure_storage.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -8,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -39,6 +44,18 @@ private:
 
     ApiConfig _config;
     QNetworkAccessManager _manager;
+};
+
+// The client side of an e2e test: an in-memory keychain, the storage over it and an ApiClient pointed at the
+// stand-in, torn down in the reverse order.
+struct StandinClient {
+    std::unique_ptr<engine::Engine> engine = makeTestEngine();
+    FakeSecureStorage keychain{*engine};
+    SecureStorageService storage{engine->methodChannel(QString(engine::channels::secureStorage))};
+    ApiClient api;
+
+    explicit StandinClient(const Standin& standin)
+        : api(standin.config(), storage) {}
 };
 
 // QCoro::waitFor that hands a failure of the task to the caller; QCoro's own would wait forever instead.

@@ -2,10 +2,8 @@
 // the end of a session, lists read page by page, and the token check of the event channels.
 #include "core/network/api_client.h"
 #include "core/network/socketio/client.h"
-#include "core/services/secure_storage_service.h"
 #include "engine/channel_names.h"
 #include "tests/e2e/standin.h"
-#include "tests/support/fake_secure_storage.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -51,21 +49,18 @@ class ApiClientE2eTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Standin> _standin;
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
-    std::unique_ptr<SecureStorageService> _storage;
-    std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<StandinClient> _client;
     int _sessionsExpired = 0;
 
     // Signs in with the demo password through the client and stores the session as the application does.
     QJsonObject signIn(const QString& phone) {
-        const auto data = waitForTask(
-            _api->post(u"/auth/password/login"_s, QJsonObject{{u"phone"_s, phone}, {u"password"_s, kDemoPassword}}));
+        const auto data = waitForTask(_client->api.post(
+            u"/auth/password/login"_s, QJsonObject{{u"phone"_s, phone}, {u"password"_s, kDemoPassword}}));
         const QJsonObject user = data.value()[u"user"_s].toObject();
         const QJsonObject tokens = data.value()[u"tokens"_s].toObject();
-        waitForTask(_storage->saveSession(tokens[u"accessToken"_s].toString(), tokens[u"refreshToken"_s].toString(),
-                                          user[u"role"_s].toString().toLower(), user[u"id"_s].toString(),
-                                          user[u"isSupervisor"_s].toBool()));
+        waitForTask(_client->storage.saveSession(
+            tokens[u"accessToken"_s].toString(), tokens[u"refreshToken"_s].toString(),
+            user[u"role"_s].toString().toLower(), user[u"id"_s].toString(), user[u"isSupervisor"_s].toBool()));
         return user;
     }
 
@@ -74,20 +69,12 @@ private Q_SLOTS:
 
     void init() {
         waitForTask(_standin->reset());
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage = std::make_unique<SecureStorageService>(_engine->methodChannel(engine::channels::secureStorage));
-        _api = std::make_unique<ApiClient>(_standin->config(), *_storage);
+        _client = std::make_unique<StandinClient>(*_standin);
         _sessionsExpired = 0;
-        _api->onSessionExpired = [this] { ++_sessionsExpired; };
+        _client->api.onSessionExpired = [this] { ++_sessionsExpired; };
     }
 
-    void cleanup() {
-        _api.reset();
-        _storage.reset();
-        _keychain.reset();
-        _engine.reset();
-    }
+    void cleanup() { _client.reset(); }
 
     void expiredTokenIsRenewedOnceAndEveryCallRetried_data() {
         QTest::addColumn<int>("callers");
@@ -98,7 +85,7 @@ private Q_SLOTS:
     void expiredTokenIsRenewedOnceAndEveryCallRetried() {
         QFETCH(int, callers);
         signIn(u"771000001"_s);
-        const QJsonObject before = waitForTask(_storage->readSession());
+        const QJsonObject before = waitForTask(_client->storage.readSession());
         waitForTask(_standin->expireAccessToken(u"771000001"_s));
         // The renewal answers late, so every caller's 401 arrives while it runs and has to share it.
         waitForTask(_standin->script({{u"method"_s, u"POST"_s}, {u"path"_s, u"/auth/refresh"_s}, {u"delayMs"_s, 200}}));
@@ -112,7 +99,7 @@ private Q_SLOTS:
             for (auto& call : calls)
                 result << (co_await call).value_or(QJsonArray()).size();
             co_return result;
-        }(_api.get(), callers));
+        }(&_client->api, callers));
 
         QCOMPARE(sizes, QList<qsizetype>(callers, 2));
         const QJsonArray renewals = waitForTask(_standin->requests(u"/auth/refresh"_s));
@@ -124,15 +111,15 @@ private Q_SLOTS:
         std::sort(seen.begin(), seen.end(), std::greater<>());
         QCOMPARE(seen, expected);
 
-        const QJsonObject after = waitForTask(_storage->readSession());
+        const QJsonObject after = waitForTask(_client->storage.readSession());
         QVERIFY(after[u"accessToken"_s].toString() != before[u"accessToken"_s].toString());
         QVERIFY(after[u"refreshToken"_s].toString() != before[u"refreshToken"_s].toString());
         QCOMPARE(after[u"userId"_s], before[u"userId"_s]);
         QCOMPARE(_sessionsExpired, 0);
 
         // The refresh token the renewal started from is used up.
-        const auto reuse = failureOf(
-            _api->post(u"/auth/refresh"_s, QJsonObject{{u"refreshToken"_s, before[u"refreshToken"_s].toString()}}));
+        const auto reuse = failureOf(_client->api.post(
+            u"/auth/refresh"_s, QJsonObject{{u"refreshToken"_s, before[u"refreshToken"_s].toString()}}));
         QVERIFY(reuse.has_value());
         QCOMPARE(reuse->statusCode(), std::optional<int>(401));
     }
@@ -152,7 +139,7 @@ private Q_SLOTS:
         signIn(u"771000002"_s);
         switch (ending) {
         case Ending::refreshTokenRotatedElsewhere: {
-            const QString stored = waitForTask(_storage->refreshToken()).value();
+            const QString stored = waitForTask(_client->storage.refreshToken()).value();
             waitForTask(_standin->postDirect(u"/auth/refresh"_s, {{u"refreshToken"_s, stored}}));
             waitForTask(_standin->expireAccessToken(u"771000002"_s));
             break;
@@ -172,12 +159,12 @@ private Q_SLOTS:
         }
         waitForTask(_standin->clearRequests());
 
-        const auto failure = failureOf(_api->get(u"/auth/password/status"_s));
+        const auto failure = failureOf(_client->api.get(u"/auth/password/status"_s));
 
         QVERIFY(failure.has_value());
         QCOMPARE(failure->statusCode(), std::optional<int>(401));
         QCOMPARE(failure->message(), message);
-        QCOMPARE(waitForTask(_storage->readSession()), QJsonObject());
+        QCOMPARE(waitForTask(_client->storage.readSession()), QJsonObject());
         QCOMPARE(_sessionsExpired, 1);
         QCOMPARE(waitForTask(_standin->requests(u"/auth/refresh"_s)).size(), 1);
     }
@@ -200,7 +187,7 @@ private Q_SLOTS:
         waitForTask(_standin->reset(seed));
         signIn(phone);
 
-        const QJsonArray list = waitForTask(_api->getList(u"/students/me"_s)).value_or(QJsonArray());
+        const QJsonArray list = waitForTask(_client->api.getList(u"/students/me"_s)).value_or(QJsonArray());
 
         QCOMPARE(list.size(), children);
         QSet<QString> ids;
@@ -231,7 +218,7 @@ private Q_SLOTS:
         QFETCH(QString, nsp);
         QFETCH(Token, token);
         signIn(u"773000001"_s);
-        std::optional<QString> sent = waitForTask(_storage->authToken());
+        std::optional<QString> sent = waitForTask(_client->storage.authToken());
         if (token == Token::expired)
             waitForTask(_standin->expireAccessToken(u"773000001"_s));
         if (token == Token::unknown)

@@ -23,12 +23,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -266,7 +266,7 @@ private Q_SLOTS:
         auto* agree = child<QCheckBox>(gate, u"consentAgree"_s);
         auto* confirm = child<QPushButton>(gate, u"consentConfirmButton"_s);
         QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: 2025.1"_s);
-        auto* text = child<QPlainTextEdit>(gate, u"consentText"_s);
+        auto* text = child<QTextBrowser>(gate, u"consentText"_s);
         QCOMPARE(text->toPlainText(), kPolicyText);
         QVERIFY(text->isReadOnly());
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QTRY_VERIFY(gate->policy().has_value());
         QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: 3"_s);
         QVERIFY(shows(child<QLabel>(gate, u"consentEmptyText"_s), gate));
-        QVERIFY(!shows(child<QPlainTextEdit>(gate, u"consentText"_s), gate));
+        QVERIFY(!shows(child<QTextBrowser>(gate, u"consentText"_s), gate));
         child<QCheckBox>(gate, u"consentAgree"_s)->click();
         QTest::mouseClick(child<QPushButton>(gate, u"consentConfirmButton"_s), Qt::LeftButton);
         QTRY_VERIFY(gate->isSatisfied());

@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +35,7 @@ const QString kNoText = QStringLiteral("لا يتوفر نص السياسة حا
 
 // Wide enough for comfortable reading lines, narrow enough not to sprawl on a large window.
 constexpr int kColumnWidth = 760;
+constexpr int kStatusIconSize = 56;
 } // namespace
 
 ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
@@ -61,6 +62,17 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     row->addWidget(columnWidget, 100);
     row->addStretch(1);
 
+    // Without a policy the page holds only the state of the load, in the middle of the page.
+    _topFill = new QWidget;
+    _topFill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(_topFill);
+    _statusIcon = new QLabel(QStringLiteral("policy"));
+    _statusIcon->setObjectName(QStringLiteral("consentIcon"));
+    _statusIcon->setFont(materialicons::font(kStatusIconSize));
+    _statusIcon->setAlignment(Qt::AlignCenter);
+    _statusIcon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    column->addWidget(_statusIcon);
+
     _errorLine = new ErrorLine(QStringLiteral("consentError"));
     column->addWidget(_errorLine);
 
@@ -74,12 +86,14 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _signOutButton->setProperty("outlined", true);
     _signOutButton->setCursor(Qt::PointingHandCursor);
     connect(_signOutButton, &QPushButton::clicked, this, [this] { (void)_signOut(); });
-    auto* buttons = new QHBoxLayout;
+    _buttons = new QWidget;
+    auto* buttons = new QHBoxLayout(_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(12);
     buttons->addWidget(_loadButton);
     buttons->addWidget(_signOutButton);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(_buttons);
+    _column = column;
 
     _policyBox = new QWidget;
     _policyBox->setObjectName(QStringLiteral("consentPolicy"));
@@ -100,9 +114,10 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     versionRow->addWidget(_version, 1);
     policy->addLayout(versionRow);
 
-    _text = new QPlainTextEdit;
+    // A text browser rather than a plain-text view: the latter sets Arabic paragraphs against the left edge.
+    _text = new QTextBrowser;
     _text->setObjectName(QStringLiteral("consentText"));
-    _text->setReadOnly(true);
+    _text->setOpenLinks(false);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _text->setMinimumHeight(160);
     _text->document()->setDocumentMargin(14);
@@ -128,8 +143,9 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     connect(_confirmButton, &QPushButton::clicked, this, [this] { (void)_confirm(); });
     policy->addWidget(_confirmButton);
     column->addWidget(_policyBox, 1);
-    // Keeps the buttons at the top while there is no policy to fill the page.
-    column->addStretch(0);
+    _bottomFill = new QWidget;
+    _bottomFill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(_bottomFill);
 
     scaffold->setBody(new BrandWatermark(canvas, BrandWatermark::page()));
 
@@ -164,6 +180,14 @@ void ConsentGate::_render() {
     _page->setVisible(!satisfied);
     if (_content)
         _content->setVisible(satisfied);
+
+    const bool loaded = _policy.has_value();
+    _topFill->setVisible(!loaded);
+    _bottomFill->setVisible(!loaded);
+    _statusIcon->setVisible(!loaded);
+    _errorLine->setAlignment(loaded ? Qt::AlignLeading | Qt::AlignVCenter : Qt::AlignCenter);
+    _column->setAlignment(_buttons, loaded ? Qt::AlignLeading : Qt::AlignHCenter);
+    _buttons->setVisible(!loaded || !_error.isEmpty());
 
     _errorLine->setError(_error);
     _loadButton->setVisible(!_policy);

@@ -12,8 +12,9 @@ class BusyButton;
 class ErrorLine;
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
+class QTextBrowser;
 class QPushButton;
+class QVBoxLayout;
 
 // Keeps a signed-in user out of the application until they have accepted the current version of the
 // platform's rights, duties and consent text. Shows its own page while it blocks, the page area (`content`,
@@ -49,12 +50,17 @@ private:
     QPointer<QWidget> _content;
     QWidget* _page;
 
+    QVBoxLayout* _column;
+    QWidget* _topFill;
+    QWidget* _bottomFill;
+    QLabel* _statusIcon;
+    QWidget* _buttons;
     ErrorLine* _errorLine;
     QPushButton* _loadButton;
     QPushButton* _signOutButton;
     QWidget* _policyBox;
     QLabel* _version;
-    QPlainTextEdit* _text;
+    QTextBrowser* _text;
     QLabel* _emptyText;
     QCheckBox* _agree;
     BusyButton* _confirmButton;

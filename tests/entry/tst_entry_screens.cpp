@@ -2,6 +2,7 @@
 #include "core/branding/ui/brand_image.h"
 #include "core/components/busy_button.h"
 #include "core/components/error_line.h"
+#include "core/components/material_icons.h"
 #include "core/router/app_router.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
@@ -42,8 +43,14 @@ const QSize kScreen(1280, 720);
 // QUORVANE_SCREENSHOTS=<dir> keeps pictures of the pages the tests show.
 void keepPicture(QWidget* widget, const QString& name) {
     const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (!dir.isEmpty())
-        QVERIFY(widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    if (dir.isEmpty())
+        return;
+    // Let pending layout changes (a mode switch) settle first, as they would before the next frame.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
 }
 
 QJsonObject studentSession() {
@@ -233,6 +240,20 @@ private Q_SLOTS:
         awaitTask(_branding->refresh());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(name->text(), QStringLiteral("أكاديمية النور"));
+    }
+
+    // Every icon these pages name is a ligature of the icon font (a wrong name would show as letters).
+    void iconNamesAreGlyphsOfTheIconFont_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name :
+             {"login", "person_add", "school", "family_restroom", "co_present", "chevron_left", "chevron_right"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void iconNamesAreGlyphsOfTheIconFont() {
+        QFETCH(QString, name);
+        const QFont font = materialicons::font(24);
+        QCOMPARE(QFontInfo(font).family(), materialicons::family);
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(name) <= 24, qPrintable(name));
     }
 
     // Role tiles and the account type page
@@ -526,7 +547,7 @@ private Q_SLOTS:
             HttpFake::Reply reply =
                 HttpFake::json(401, QJsonObject{{QStringLiteral("message"),
                                                  QStringLiteral("  الرقم الأكاديمي أو كلمة المرور غير صحيحة ")}});
-            reply.delay = 50ms;
+            reply.delay = 300ms;
             return reply;
         });
         auto* page = showStudentPage();

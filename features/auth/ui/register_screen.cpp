@@ -25,6 +25,8 @@ RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QW
     auto* body = new CenteredColumn(kColumnWidth);
     QVBoxLayout* column = body->column();
     column->setSpacing(0);
+    // Room around the tiles for their shadows.
+    column->setContentsMargins(10, 0, 10, 12);
 
     auto* logo = new BrandLogo(kLogoSize);
     logo->setObjectName(QStringLiteral("brandLogo"));

@@ -35,7 +35,6 @@ const QString kBadPassword = QStringLiteral("أدخل كلمة مرور من 10 
 
 constexpr int kColumnWidth = 480;
 constexpr int kIconSize = 56;
-constexpr int kEyeRoom = 34;
 } // namespace
 
 PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
@@ -83,13 +82,9 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     _confirmation = new TextField(kConfirmation, QStringLiteral("passwordConfirmationField"));
     _confirmation->setPassword(true);
     // A new secret: no suggestions, no prediction, nothing remembered by input methods.
-    for (TextField* field : {_password, _confirmation}) {
+    for (TextField* field : {_password, _confirmation})
         field->edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                            Qt::ImhNoAutoUppercase);
-        // The show/hide button sits at the end edge, which is the left one in Arabic: keep the text clear of it
-        // on both sides, whatever the direction.
-        field->edit()->setTextMargins(kEyeRoom, 0, kEyeRoom, 0);
-    }
     form->addWidget(_password);
     form->addWidget(_confirmation);
     _saveButton = BusyButton::raised(kSave, QStringLiteral("passwordSaveButton"));

@@ -439,8 +439,16 @@ private Q_SLOTS:
         QCOMPARE(edit(QStringLiteral("identifierField"))->placeholderText(), view.firstHint);
         QCOMPARE(edit(QStringLiteral("identifierField"))->layoutDirection(), Qt::LeftToRight);
         QCOMPARE(shown(QStringLiteral("passwordField")), !view.passwordLabel.isEmpty());
-        if (!view.passwordLabel.isEmpty())
+        if (!view.passwordLabel.isEmpty()) {
             QCOMPARE(child<QLabel>(QStringLiteral("passwordFieldLabel"))->text(), view.passwordLabel);
+            // Typed left to right; the text stays clear of the show/hide button at the right end.
+            QLineEdit* password = edit(QStringLiteral("passwordField"));
+            QWidget* eye = child(QStringLiteral("passwordFieldVisibility"));
+            QCOMPARE(password->layoutDirection(), Qt::LeftToRight);
+            QVERIFY(eye->geometry().left() > password->width() / 2);
+            QCOMPARE(password->textMargins().left(), 0);
+            QVERIFY(password->textMargins().right() > 0);
+        }
         QCOMPARE(shown(QStringLiteral("confirmationField")), view.confirmation);
         if (view.confirmation)
             QCOMPARE(child<QLabel>(QStringLiteral("confirmationFieldLabel"))->text(),
@@ -572,6 +580,7 @@ private Q_SLOTS:
         QVERIFY(submit->isEnabled());
         QCOMPARE(edit(QStringLiteral("identifierField"))->text(), QStringLiteral("qrv-1001"));
         QCOMPARE(edit(QStringLiteral("passwordField"))->text(), kPassword);
+        QVERIFY(edit(QStringLiteral("passwordField"))->hasFocus());
         QCOMPARE(server().requestsTo("POST", kLoginPath).size(), 1);
         QCOMPARE(_router->location(), QStringLiteral("/student-login"));
         keepPicture(page, QStringLiteral("student_page_wrong_password"));

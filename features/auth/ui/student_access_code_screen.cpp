@@ -78,14 +78,15 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     _identifier->setCheck([](const QString& text) { return text.trimmed().isEmpty() ? kRequired : QString(); });
 
     _password = new TextField(kPasswordLabel, QStringLiteral("passwordField"));
-    _password->setPassword(true);
-    // Passwords are typed left to right, with the show/hide button at their end.
+    // Passwords are typed left to right, with the show/hide button at their end. The direction goes first:
+    // the field keeps its text clear of the button on the side the direction gives when the button is made.
     _password->setLeftToRight();
+    _password->setPassword(true);
     _password->setCheck([](const QString& text) { return text.size() < kMinPasswordLength ? kTooShort : QString(); });
 
     _confirmation = new TextField(kConfirmationLabel, QStringLiteral("confirmationField"));
-    _confirmation->setPassword(true);
     _confirmation->setLeftToRight();
+    _confirmation->setPassword(true);
     _confirmation->setCheck([this](const QString& text) { return text != _password->text() ? kMismatch : QString(); });
 
     _error = new ErrorLine(QStringLiteral("errorText"));
@@ -269,9 +270,12 @@ QCoro::Task<> StudentAccessCodeScreen::_submit() {
     // Signing in moves the router, which may already have closed this page.
     if (!self)
         co_return;
-    if (!error.isEmpty())
-        _error->setError(error);
     _setBusy(false);
+    if (!error.isEmpty()) {
+        _error->setError(error);
+        // The disabled button gave the focus away; hand it back where the next try starts.
+        (activation ? _identifier : _password)->edit()->setFocus();
+    }
     if (signedIn)
         _router.go(kStudentHome);
 }

@@ -357,6 +357,21 @@ private Q_SLOTS:
         QCOMPARE(teacherTile->image()->state(), BrandImage::State::fallback);
     }
 
+    // In a left-to-right language the arrows turn and the pages mirror.
+    void pagesInLeftToRight() {
+        _router->push(QStringLiteral("/register"));
+        auto* page = showPage(new RegisterScreen(*_branding, *_router));
+        page->setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(page->parentTile()->arrow()->text(), QStringLiteral("chevron_right"));
+        QTRY_VERIFY(page->parentTile()->image()->mapTo(page, QPoint(0, 0)).x() <
+                    page->parentTile()->arrow()->mapTo(page, QPoint(0, 0)).x());
+        keepPicture(page, QStringLiteral("register_page_ltr"));
+
+        auto* start = showPage(new RoleSelectionScreen(*_branding, *_sdui, {}, {}, {}));
+        start->setLayoutDirection(Qt::LeftToRight);
+        keepPicture(start, QStringLiteral("start_page_ltr"));
+    }
+
     void registerBackPops() {
         _router->push(QStringLiteral("/register"));
         auto* page = showPage(new RegisterScreen(*_branding, *_router));

@@ -7,47 +7,62 @@
 #include "core/components/material_icons.h"
 #include "core/sdui/sdui_provider.h"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kButtonIconSize = 22;
-constexpr int kIconGap = 6;
-
-// The Material icon with room on its text side, so that icon and text do not touch (the styled button
-// leaves no gap of its own).
-QIcon spacedIcon(const QString& name, const QColor& colour, Qt::LayoutDirection direction) {
-    const QIcon glyph = materialicons::icon(name, colour, kButtonIconSize);
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap canvas(QSize(kButtonIconSize + kIconGap, kButtonIconSize) * ratio);
-    canvas.setDevicePixelRatio(ratio);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    // The icon sits at the start edge, so the gap lies between it and the text.
-    const int x = direction == Qt::RightToLeft ? kIconGap : 0;
-    glyph.paint(&painter, QRect(x, 0, kButtonIconSize, kButtonIconSize));
-    painter.end();
-    QIcon icon;
-    icon.addPixmap(canvas, QIcon::Normal);
-    icon.addPixmap(canvas, QIcon::Disabled);
-    return icon;
-}
+constexpr int kIconGap = 10;
 constexpr int kNameSize = 26;
 constexpr int kSubtitleSize = 14;
 
+// A themed push button whose icon and text sit together in the middle, the icon on the start side. The
+// styled button's own label splits them apart when the text's direction differs from the layout's (Arabic
+// labels in a left-to-right language, and in right-to-left layouts as well), so the label is drawn here.
+class EntryButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+        const QSize iconSize = icon().isNull() ? QSize() : this->iconSize();
+        const int gap = iconSize.isEmpty() ? 0 : kIconGap;
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int width = std::min(iconSize.width() + gap + textWidth, rect().width());
+        QRect group(0, 0, width, height());
+        group.moveCenter(rect().center());
+        // Logical layout: icon first, then the text, mirrored for right to left.
+        const QRect iconRect = QStyle::visualRect(
+            layoutDirection(), group,
+            QRect(group.left(), (height() - iconSize.height()) / 2, iconSize.width(), iconSize.height()));
+        const QRect textRect = QStyle::visualRect(
+            layoutDirection(), group,
+            QRect(group.left() + iconSize.width() + gap, 0, group.width() - iconSize.width() - gap, height()));
+        if (!iconSize.isEmpty())
+            icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
 QPushButton* makeButton(const QString& text, const QString& objectName, std::function<void()> action) {
-    auto* button = new QPushButton(text);
+    auto* button = new EntryButton(text);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(kButtonIconSize + kIconGap, kButtonIconSize));
-    // Keeps icon and text together in the middle; without it the styled label splits them apart in
-    // right-to-left layouts.
-    button->setStyleSheet(QStringLiteral("text-align: center;"));
+    button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();
@@ -142,12 +157,6 @@ void RoleSelectionScreen::paintEvent(QPaintEvent* event) {
     painter.fillRect(rect(), wash);
 }
 
-void RoleSelectionScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
-        _updateBranding();
-}
-
 void RoleSelectionScreen::_loadConfiguration() {
     // Runs on by itself; load() never throws and notifies when the subtitle arrives.
     (void)_sdui.load();
@@ -159,9 +168,9 @@ void RoleSelectionScreen::_updateBranding() {
     _name->setText(_branding.appName());
     _name->setStyleSheet(
         QStringLiteral("color: %1; font-size: %2px; font-weight: bold;").arg(navy.name()).arg(kNameSize));
-    _login->setIcon(spacedIcon(QStringLiteral("login"), Qt::white, layoutDirection()));
-    _register->setIcon(spacedIcon(QStringLiteral("person_add"), primary, layoutDirection()));
-    _studentLogin->setIcon(spacedIcon(QStringLiteral("school"), primary, layoutDirection()));
+    _login->setIcon(materialicons::icon(QStringLiteral("login"), Qt::white, kButtonIconSize));
+    _register->setIcon(materialicons::icon(QStringLiteral("person_add"), primary, kButtonIconSize));
+    _studentLogin->setIcon(materialicons::icon(QStringLiteral("school"), primary, kButtonIconSize));
     update();
 }
 

@@ -374,7 +374,7 @@ private Q_SLOTS:
 
     void registerBackPops() {
         _router->push(QStringLiteral("/register"));
-        auto* page = showPage(new RegisterScreen(*_branding, *_router));
+        showPage(new RegisterScreen(*_branding, *_router));
         auto* back = child<QToolButton>(QStringLiteral("backButton"));
         QVERIFY(back->isVisible());
         QTest::mouseClick(back, Qt::LeftButton);
@@ -386,7 +386,6 @@ private Q_SLOTS:
         QVERIFY(!child<QToolButton>(QStringLiteral("backButton"))->isVisible());
         QTest::keyClick(_page.get(), Qt::Key_Escape);
         QCOMPARE(_router->location(), QStringLiteral("/register"));
-        Q_UNUSED(page);
     }
 
     // Student sign-in

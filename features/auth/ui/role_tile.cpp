@@ -31,6 +31,8 @@ RoleTile::RoleTile(QString imageSource, QString fallbackIcon, QString title, QSt
     setProperty("card", true);
     setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
+    // Needed for the :hover style of a frame.
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);

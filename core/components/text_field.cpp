@@ -60,6 +60,7 @@ void TextField::setHint(const QString& hint) {
 void TextField::setLeftToRight() {
     _edit->setLayoutDirection(Qt::LeftToRight);
     _edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _keepTextClearOfVisibility();
 }
 
 void TextField::setPassword(bool toggle) {

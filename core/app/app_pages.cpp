@@ -1,16 +1,57 @@
 #include "core/app/page_scaffold.h"
 #include "core/app/quorvane_app.h"
 #include "core/components/account_menu_button.h"
+#include "core/network/api_client.h"
+#include "core/registry/registry.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
+#include "core/sdui/sdui_provider.h"
+#include "features/auth/models/otp_screen_args.h"
+#include "features/auth/ui/login_screen.h"
+#include "features/auth/ui/otp_verification_screen.h"
+#include "features/auth/ui/phone_login_screen.h"
+#include "features/auth/ui/register_screen.h"
+#include "features/auth/ui/role_selection_screen.h"
+#include "features/auth/ui/student_access_code_screen.h"
+#include "features/students/ui/onboarding_child_setup_screen.h"
 
 // The pages of the route table, built by the router view when their entry comes up.
 
 void QuorvaneApp::_registerPages() {
+    RouterView& view = *_routerView;
+    view.setBuilder(QStringLiteral("/"), [this](const RouteMatch&) -> QWidget* {
+        return new RoleSelectionScreen(
+            _branding, _registry.get<SduiProvider>(), [this] { _router.push(QStringLiteral("/login")); },
+            [this] { _router.push(QStringLiteral("/register")); },
+            [this] { _router.push(QStringLiteral("/student-login")); });
+    });
+    view.setBuilder(QStringLiteral("/login"),
+                    [this](const RouteMatch&) -> QWidget* { return new LoginScreen(_auth, _router); });
+    view.setBuilder(QStringLiteral("/register"),
+                    [this](const RouteMatch&) -> QWidget* { return new RegisterScreen(_branding, _router); });
+    view.setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match) -> QWidget* {
+        const UserRole role = match.pathParams.value(QStringLiteral("role")) == QLatin1String("teacher")
+                                  ? UserRole::teacher
+                                  : UserRole::parent;
+        return new PhoneLoginScreen(_auth, _router, OtpPurpose::register_, role);
+    });
+    view.setBuilder(QStringLiteral("/otp"), [this](const RouteMatch& match) -> QWidget* {
+        // Opened without the arguments of a code request, the page to request one stands in.
+        if (const auto args = OtpScreenArgs::fromExtra(match.extra))
+            return new OtpVerificationScreen(_auth, _router, *args);
+        return new LoginScreen(_auth, _router);
+    });
+    view.setBuilder(QStringLiteral("/student-login"),
+                    [this](const RouteMatch&) -> QWidget* { return new StudentAccessCodeScreen(_auth, _router); });
+    view.setBuilder(QStringLiteral("/onboarding-child"), [this](const RouteMatch&) -> QWidget* {
+        return new OnboardingChildSetupScreen(_auth, _registry.get<ApiClient>(), _router, false);
+    });
+    view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&) -> QWidget* {
+        return new OnboardingChildSetupScreen(_auth, _registry.get<ApiClient>(), _router, true);
+    });
     for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor"),
                                 QStringLiteral("/student")}) {
-        _routerView->setBuilder(home,
-                                [this](const RouteMatch& match) { return _homePage(RouterView::screenName(match)); });
+        view.setBuilder(home, [this](const RouteMatch& match) { return _homePage(RouterView::screenName(match)); });
     }
 }
 

@@ -210,13 +210,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        // Equal layers from the blur's outer edge inwards: the shadow fades linearly away from the card.
+        // Equal layers from the blur's outer edge inwards: the shadow fades away from the card.
         const QRectF card = QRectF(rect()).adjusted(kBlur, kBlur + kOffsetY, -kBlur, -kBlur);
         QColor layer = themecolors::cardShadow;
-        layer.setAlphaF(themecolors::cardShadow.alphaF() * 0.8 / kBlur);
+        layer.setAlphaF(themecolors::cardShadow.alphaF() * 0.5 / kBlur);
         painter.setBrush(layer);
-        for (int i = kBlur; i >= 1; --i)
-            painter.drawRoundedRect(card.adjusted(-i, -i, i, i), kRadius + i, kRadius + i);
+        // Light falls from above: the shadow spreads least at the top and most at the bottom.
+        for (int i = kBlur; i >= 1; --i) {
+            const qreal side = i * 0.7;
+            painter.drawRoundedRect(card.adjusted(-side, -i * 0.35, side, i), kRadius + side, kRadius + side);
+        }
     }
 
 private:

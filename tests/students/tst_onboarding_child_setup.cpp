@@ -1,15 +1,12 @@
 #include "core/components/busy_button.h"
 #include "core/router/app_router.h"
-#include "core/theme/app_fonts.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/text_theme.h"
 #include "features/auth/ui/choice_chip_tile.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
 #include "tests/support/auth_fixture.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,16 +40,6 @@ QJsonObject createdChild() {
                        {QStringLiteral("academicId"), QStringLiteral("QRV-100009")},
                        {QStringLiteral("dynamicAccessCode"), QStringLiteral("123123")}};
 }
-
-void keepPicture(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    // Widgets added to a shown layout appear on the next turn of the event loop.
-    QCoreApplication::processEvents();
-    if (!dir.isEmpty())
-        widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 } // namespace
 
 class TestOnboardingChildSetup : public QObject {
@@ -85,9 +72,7 @@ class TestOnboardingChildSetup : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        loadApplicationFonts();
-        applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, buildTextTheme(QStringLiteral("ar"), baseTextFont())));
-        qApp->setLayoutDirection(Qt::RightToLeft);
+        usePageTheme();
     }
 
     void init() {
@@ -182,6 +167,23 @@ private Q_SLOTS:
         QTRY_COMPARE(settled.count(), 2);
         QCOMPARE(titles(page.get()), (QStringList{QStringLiteral("أنثى 1"), QStringLiteral("أنثى 2")}));
         QVERIFY(!page->isLoadingPrograms());
+    }
+
+    void f5ReloadsFromTheFirstPage() {
+        server().on("GET", kPrograms, [](const HttpFake::Request&) { return HttpFake::data(programs(20)); });
+        auto page = open(false);
+        QSignalSpy settled(page.get(), &OnboardingChildSetupScreen::programsSettled);
+        QTRY_COMPARE(settled.count(), 1);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("moreProgramsButton")), Qt::LeftButton);
+        QTRY_COMPARE(settled.count(), 2);
+        QCOMPARE(titles(page.get()).size(), 40);
+        page->activateWindow();
+        page->findChild<QLineEdit*>(QStringLiteral("childNameField"))->setFocus();
+        QTest::keyClick(page->findChild<QLineEdit*>(QStringLiteral("childNameField")), Qt::Key_F5);
+        QTRY_COMPARE(settled.count(), 3);
+        QCOMPARE(server().requestsTo("GET", kPrograms).last().query.queryItemValue(QStringLiteral("page")),
+                 QStringLiteral("1"));
+        QCOMPARE(titles(page.get()).size(), 20);
     }
 
     void emptyList() {

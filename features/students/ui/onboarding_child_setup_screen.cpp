@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -260,6 +261,10 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiCl
         _loadPrograms(true);
     });
     connect(_finishButton, &QPushButton::clicked, this, [this] { _finish(); });
+    // F5 asks for the programs again from the first page.
+    auto* reload = new QShortcut(QKeySequence::Refresh, this);
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, this, [this] { _loadPrograms(false); });
     for (TextField* field : {_scholarship, _guardianName, _childName})
         connect(field, &TextField::submitted, this, [this] { _finish(); });
 

@@ -2,18 +2,15 @@
 #include "core/components/toast.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
-#include "core/theme/app_fonts.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/text_theme.h"
 #include "features/auth/models/otp_screen_args.h"
 #include "features/auth/ui/login_screen.h"
 #include "features/auth/ui/otp_verification_screen.h"
 #include "features/auth/ui/phone_login_screen.h"
 #include "tests/support/auth_fixture.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,17 +70,6 @@ QJsonObject sent(int seconds, bool alreadyActive = false) {
     return QJsonObject{{QStringLiteral("expiresInSeconds"), seconds}, {QStringLiteral("alreadyActive"), alreadyActive}};
 }
 
-// QUORVANE_SCREENSHOTS=<dir> keeps pictures of what the tests show.
-void keepPicture(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    // Let pending layout requests settle first.
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 QString toastText(QWidget* window) {
     const auto toasts = window->findChildren<Toast*>();
     return toasts.isEmpty() ? QString() : toasts.last()->text();
@@ -136,11 +122,7 @@ class TestPhoneLoginScreens : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        loadApplicationFonts();
-        applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, buildTextTheme(QStringLiteral("ar"), baseTextFont())));
-        qApp->setLayoutDirection(Qt::RightToLeft);
-    }
+    void initTestCase() { usePageTheme(); }
 
     void init() {
         _fixture = std::make_unique<AuthFixture>();

@@ -8,6 +8,7 @@
 #include "tests/network/tls_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/http_fake.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -365,11 +366,8 @@ private Q_SLOTS:
         stageArea->setPalette(dark);
         row->addWidget(stageArea, 1);
 
-        const QImage shot = sheet.grab().toImage();
-        QVERIFY(!shot.isNull());
-        const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-        if (!dir.isEmpty())
-            QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("brand_logo_watermark.png"))));
+        QVERIFY(!sheet.grab().isNull());
+        keepPicture(&sheet, QStringLiteral("brand_logo_watermark"));
     }
 };
 

@@ -8,9 +8,9 @@
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -26,12 +26,6 @@ const QString kSaveFailed = QStringLiteral("تعذر حفظ اللغة على ه
 const QString kLocaleKey = QString::fromLatin1(SecureStorageService::kPreferredLocaleKey);
 const QString kName = QStringLiteral("سارة أحمد");
 
-// QUORVANE_SCREENSHOTS=<dir> keeps pictures of what the tests show.
-void keepPicture(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (!dir.isEmpty())
-        widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 } // namespace
 
 class TestAccountMenuButton : public QObject {
@@ -67,6 +61,7 @@ class TestAccountMenuButton : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // The application stays left to right: the menu has to take its direction from the page itself.
         loadApplicationFonts();
         applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, buildTextTheme(QStringLiteral("ar"), baseTextFont())));
     }

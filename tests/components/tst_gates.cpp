@@ -10,16 +10,13 @@
 #include "core/main/startup.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
-#include "core/theme/app_fonts.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/text_theme.h"
 #include "core/utils/error_text.h"
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,13 +68,6 @@ QJsonObject signInAnswer(const QString& id) {
         {u"user"_s, QJsonObject{{u"id"_s, id}, {u"displayName"_s, QString(u"اسم "_s + id)}, {u"role"_s, u"TEACHER"_s}}},
         {u"tokens"_s,
          QJsonObject{{u"accessToken"_s, QString(u"a-"_s + id)}, {u"refreshToken"_s, QString(u"r-"_s + id)}}}});
-}
-
-// QUORVANE_SCREENSHOTS=<dir> keeps pictures of what the tests show.
-void keepPicture(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (!dir.isEmpty())
-        widget->grab().save(QDir(dir).filePath(name + u".png"_s));
 }
 
 template <typename T> T* child(QWidget* parent, const QString& name) {
@@ -146,11 +136,7 @@ class TestGates : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        loadApplicationFonts();
-        applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, buildTextTheme(u"ar"_s, baseTextFont())));
-        qApp->setLayoutDirection(Qt::RightToLeft);
-    }
+    void initTestCase() { usePageTheme(); }
 
     void init() {
         _f = std::make_unique<AuthFixture>();

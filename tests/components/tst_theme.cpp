@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/text_theme.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -203,11 +204,8 @@ private Q_SLOTS:
         QVERIFY(near(pixel(image, fieldEdge + QPoint(0, 1)), colors.primary));
 
         // Look at it: QUORVANE_SCREENSHOTS=<dir> keeps the pictures.
-        const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-        if (!dir.isEmpty()) {
-            page.field->clearFocus();
-            page.root->grab().save(QDir(dir).filePath(QStringLiteral("theme_sample_%1.png").arg(language)));
-        }
+        page.field->clearFocus();
+        keepPicture(page.root.get(), QStringLiteral("theme_sample_") + language);
     }
 
     // The real dialogs in the theme, in both directions; the check mark is the icon font's glyph.
@@ -222,7 +220,6 @@ private Q_SLOTS:
         page.show();
         WidgetDialogs dialogs;
         const bool arabic = language == QLatin1String("ar");
-        const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
 
         auto choosing = dialogs.choose(
             &page, arabic ? QStringLiteral("اللغة") : QStringLiteral("Language"),
@@ -234,8 +231,7 @@ private Q_SLOTS:
         auto* check = dialog->findChild<QLabel*>(QStringLiteral("dialogOptionCheck"));
         QCOMPARE(QFontInfo(check->font()).family(), materialicons::family);
         QVERIFY(check->sizeHint().width() <= 32); // one glyph, not the word
-        if (!dir.isEmpty())
-            dialog->grab().save(QDir(dir).filePath(QStringLiteral("dialog_choose_%1.png").arg(language)));
+        keepPicture(dialog, QStringLiteral("dialog_choose_") + language);
         dialog->reject();
         QTRY_VERIFY(!page.findChild<QDialog*>());
 
@@ -245,8 +241,7 @@ private Q_SLOTS:
                                           arabic ? QStringLiteral("إلغاء") : QStringLiteral("Cancel"),
                                           arabic ? QStringLiteral("تسجيل الخروج") : QStringLiteral("Sign out"));
         QTRY_VERIFY((dialog = page.findChild<QDialog*>()) && dialog->isVisible());
-        if (!dir.isEmpty())
-            dialog->grab().save(QDir(dir).filePath(QStringLiteral("dialog_confirm_%1.png").arg(language)));
+        keepPicture(dialog, QStringLiteral("dialog_confirm_") + language);
         dialog->reject();
         QTRY_VERIFY(!page.findChild<QDialog*>());
         Q_UNUSED(choosing);

@@ -11,9 +11,9 @@
 #include "features/students/ui/onboarding_child_setup_screen.h"
 #include "standin.h"
 #include "tests/support/await_task.h"
+#include "tests/support/page_test.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,15 +24,6 @@ namespace {
 const QString kPhone = QStringLiteral("770555123");
 const QString kCode = QStringLiteral("123456");
 const QString kPassword = QStringLiteral("my-own-pass-2026");
-
-// QUORVANE_SCREENSHOTS=<dir> keeps a picture of each step.
-void keepPicture(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 } // namespace
 
 class TestRegistrationE2e : public QObject {

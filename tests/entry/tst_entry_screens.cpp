@@ -6,19 +6,16 @@
 #include "core/router/app_router.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
-#include "core/theme/app_fonts.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/text_theme.h"
 #include "features/auth/ui/register_screen.h"
 #include "features/auth/ui/role_selection_screen.h"
 #include "features/auth/ui/role_tile.h"
 #include "features/auth/ui/student_access_code_screen.h"
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/page_test.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,19 +36,6 @@ const QString kTooShort = QStringLiteral("10 أحرف على الأقل");
 const QString kMismatch = QStringLiteral("كلمتا المرور غير متطابقتين");
 const QString kPassword = QStringLiteral("correct-horse-2025");
 const QSize kScreen(1280, 720);
-
-// QUORVANE_SCREENSHOTS=<dir> keeps pictures of the pages the tests show.
-void keepPicture(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    // Let pending layout changes (a mode switch) settle first, as they would before the next frame.
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-    QVERIFY(widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
 
 QJsonObject studentSession() {
     return QJsonObject{
@@ -134,11 +118,7 @@ class TestEntryScreens : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        loadApplicationFonts();
-        applyAppTheme(*qApp, buildAppTheme(ThemeColors{}, buildTextTheme(QStringLiteral("ar"), baseTextFont())));
-        qApp->setLayoutDirection(Qt::RightToLeft);
-    }
+    void initTestCase() { usePageTheme(); }
 
     void init() {
         _fixture = std::make_unique<AuthFixture>();

@@ -71,9 +71,7 @@ class TestOnboardingChildSetup : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        usePageTheme();
-    }
+    void initTestCase() { usePageTheme(); }
 
     void init() {
         _fixture = std::make_unique<AuthFixture>();

@@ -1,10 +1,6 @@
 #include "core/branding/branding_provider.h"
-#include "core/network/api_client.h"
-#include "core/services/secure_storage_service.h"
-#include "engine/channel_names.h"
+#include "tests/support/api_fixture.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_secure_storage.h"
-#include "tests/support/http_fake.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,11 +31,7 @@ QJsonObject document(const QJsonValue& version, const QJsonValue& payload) {
 class TestBrandingProvider : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
-    std::unique_ptr<SecureStorageService> _storage;
-    std::unique_ptr<HttpFake> _server;
-    std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<ApiFixture> _fixture;
     std::unique_ptr<BrandingProvider> _branding;
 
     // What the server publishes; handlers read these on every request.
@@ -52,33 +44,25 @@ class TestBrandingProvider : public QObject {
     }
     void _refresh() { awaitTask(_branding->refresh()); }
     void _serve() {
-        _server->on("GET", kVersionPath,
-                    [this](const HttpFake::Request&) { return HttpFake::data(versionData(_published)); });
-        _server->on("GET", kBrandingPath, [this](const HttpFake::Request&) { return HttpFake::data(_document); });
+        _fixture->server->on("GET", kVersionPath,
+                             [this](const HttpFake::Request&) { return HttpFake::data(versionData(_published)); });
+        _fixture->server->on("GET", kBrandingPath,
+                             [this](const HttpFake::Request&) { return HttpFake::data(_document); });
     }
 
 private Q_SLOTS:
     void init() {
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage = std::make_unique<SecureStorageService>(
-            _engine->methodChannel(QString::fromLatin1(engine::channels::secureStorage)));
-        _server = std::make_unique<HttpFake>();
-        QVERIFY(_server->start() != 0);
+        _fixture = std::make_unique<ApiFixture>();
+        QVERIFY(_fixture->server->port() != 0);
         _serve();
-        _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(_server->baseUrl()), *_storage);
-        _branding = std::make_unique<BrandingProvider>(*_api, 20ms);
+        _branding = std::make_unique<BrandingProvider>(*_fixture->api, 20ms);
     }
     void cleanup() {
         // Requests still on their way when the client goes would never finish.
-        if (_branding && _server)
+        if (_branding && _fixture && _fixture->server)
             QTRY_COMPARE(_branding->refreshesInFlight(), 0);
         _branding.reset();
-        _api.reset();
-        _server.reset();
-        _storage.reset();
-        _keychain.reset();
-        _engine.reset();
+        _fixture.reset();
     }
 
     void startsWithThePlatformDefaults() {
@@ -182,13 +166,13 @@ private Q_SLOTS:
         _refresh();
         _refresh();
         _refresh();
-        QCOMPARE(_server->count("GET", kVersionPath), 3);
-        QCOMPARE(_server->count("GET", kBrandingPath), 1);
+        QCOMPARE(_fixture->server->count("GET", kVersionPath), 3);
+        QCOMPARE(_fixture->server->count("GET", kBrandingPath), 1);
         QCOMPARE(changed.count(), 1);
 
         _publish(4, QJsonObject{{QStringLiteral("appName"), QStringLiteral("ب")}});
         _refresh();
-        QCOMPARE(_server->count("GET", kBrandingPath), 2);
+        QCOMPARE(_fixture->server->count("GET", kBrandingPath), 2);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(_branding->appName(), QStringLiteral("ب"));
     }
@@ -238,23 +222,24 @@ private Q_SLOTS:
         };
         const auto noData = [](const HttpFake::Request&) { return HttpFake::json(200, QJsonObject{}); };
         if (failure == QLatin1String("version refused"))
-            _server->on("GET", kVersionPath, refused);
+            _fixture->server->on("GET", kVersionPath, refused);
         else if (failure == QLatin1String("version without data"))
-            _server->on("GET", kVersionPath, noData);
+            _fixture->server->on("GET", kVersionPath, noData);
         else if (failure == QLatin1String("version missing"))
-            _server->on("GET", kVersionPath, [](const HttpFake::Request&) { return HttpFake::data(QJsonObject{}); });
+            _fixture->server->on("GET", kVersionPath,
+                                 [](const HttpFake::Request&) { return HttpFake::data(QJsonObject{}); });
         else if (failure == QLatin1String("version as text"))
             _published = QStringLiteral("2");
         else if (failure == QLatin1String("branding refused"))
-            _server->on("GET", kBrandingPath, refused);
+            _fixture->server->on("GET", kBrandingPath, refused);
         else if (failure == QLatin1String("branding without data"))
-            _server->on("GET", kBrandingPath, noData);
+            _fixture->server->on("GET", kBrandingPath, noData);
         else if (failure == QLatin1String("payload a list"))
             _document = document(2, QJsonArray{next});
         else if (failure == QLatin1String("payload missing"))
             _document = QJsonObject{{QStringLiteral("version"), 2}};
         else if (failure == QLatin1String("server gone"))
-            _server.reset();
+            _fixture->server.reset();
 
         QSignalSpy changed(_branding.get(), &BrandingProvider::changed);
         _refresh();
@@ -264,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(_branding->primaryColor(), 0xAA112233u);
         QCOMPARE(_branding->icon(QStringLiteral("role_parent")), QStringLiteral("x"));
 
-        if (!_server)
+        if (!_fixture->server)
             return;
         _serve();
         _publish(2, next);
@@ -282,7 +267,7 @@ private Q_SLOTS:
         _branding->start(); // a second start adds no second timer
         QVERIFY(_branding->isRunning());
         QTRY_COMPARE(_branding->appName(), QStringLiteral("أ"));
-        QTRY_VERIFY(_server->count("GET", kVersionPath) >= 4);
+        QTRY_VERIFY(_fixture->server->count("GET", kVersionPath) >= 4);
 
         _publish(2, QJsonObject{{QStringLiteral("appName"), QStringLiteral("ب")}});
         QTRY_COMPARE(_branding->appName(), QStringLiteral("ب"));
@@ -296,7 +281,7 @@ private Q_SLOTS:
     // A refresh still waiting for the server when the holder goes away ends quietly.
     void aRefreshOutlivingItsHolderTouchesNothing() {
         _publish(1, QJsonObject{{QStringLiteral("appName"), QStringLiteral("أ")}});
-        _server->on("GET", kVersionPath, [this](const HttpFake::Request&) {
+        _fixture->server->on("GET", kVersionPath, [this](const HttpFake::Request&) {
             HttpFake::Reply reply = HttpFake::data(versionData(_published));
             reply.delay = 30ms;
             return reply;
@@ -304,7 +289,7 @@ private Q_SLOTS:
         QCoro::Task<> pending = _branding->refresh();
         _branding.reset();
         awaitTask(std::move(pending));
-        QCOMPARE(_server->count("GET", kBrandingPath), 0);
+        QCOMPARE(_fixture->server->count("GET", kBrandingPath), 0);
     }
 };
 

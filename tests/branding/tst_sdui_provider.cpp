@@ -1,11 +1,7 @@
-#include "core/network/api_client.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
-#include "core/services/secure_storage_service.h"
-#include "engine/channel_names.h"
+#include "tests/support/api_fixture.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_secure_storage.h"
-#include "tests/support/http_fake.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,38 +29,25 @@ QJsonObject config(const QJsonValue& payload, const QJsonValue& version = 1) {
 class TestSduiProvider : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
-    std::unique_ptr<SecureStorageService> _storage;
-    std::unique_ptr<HttpFake> _server;
-    std::unique_ptr<ApiClient> _api;
+    std::unique_ptr<ApiFixture> _fixture;
     std::unique_ptr<HttpSduiServiceImpl> _service;
     std::unique_ptr<SduiProvider> _sdui;
 
     void _answer(HttpFake::Reply reply) {
-        _server->on("GET", kHomePath, [reply](const HttpFake::Request&) { return reply; });
+        _fixture->server->on("GET", kHomePath, [reply](const HttpFake::Request&) { return reply; });
     }
 
 private Q_SLOTS:
     void init() {
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage = std::make_unique<SecureStorageService>(
-            _engine->methodChannel(QString::fromLatin1(engine::channels::secureStorage)));
-        _server = std::make_unique<HttpFake>();
-        QVERIFY(_server->start() != 0);
-        _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(_server->baseUrl()), *_storage);
-        _service = std::make_unique<HttpSduiServiceImpl>(*_api);
+        _fixture = std::make_unique<ApiFixture>();
+        QVERIFY(_fixture->server->port() != 0);
+        _service = std::make_unique<HttpSduiServiceImpl>(*_fixture->api);
         _sdui = std::make_unique<SduiProvider>(*_service);
     }
     void cleanup() {
         _sdui.reset();
         _service.reset();
-        _api.reset();
-        _server.reset();
-        _storage.reset();
-        _keychain.reset();
-        _engine.reset();
+        _fixture.reset();
     }
 
     void fetchConfigTakesOnlyWellFormedDocuments_data() {
@@ -99,13 +82,13 @@ private Q_SLOTS:
         QCOMPARE(result.has_value(), found);
         if (found)
             QCOMPARE(result->payload.value(QStringLiteral("roleSelectionSubtitle")).toString(), QStringLiteral("أهلاً"));
-        QCOMPARE(_server->count("GET", kHomePath), 1);
+        QCOMPARE(_fixture->server->count("GET", kHomePath), 1);
     }
 
     void keysThatWouldChangeThePathAreNotFetched() {
         const auto result = awaitTask(_service->fetchConfig(QStringLiteral("../auth/refresh")));
         QVERIFY(!result);
-        QCOMPARE(_server->requests.size(), 0);
+        QCOMPARE(_fixture->server->requests.size(), 0);
     }
 
     void subtitleFromTheHomeConfiguration_data() {
@@ -179,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(_sdui->text(), QStringLiteral("مرحباً"));
 
         awaitTask(_sdui->load());
-        QCOMPARE(_server->count("GET", kHomePath), 2);
+        QCOMPARE(_fixture->server->count("GET", kHomePath), 2);
         QCOMPARE(changed.count(), 1);
     }
 
@@ -188,11 +171,11 @@ private Q_SLOTS:
         HttpFake::Reply slow = HttpFake::data(config(QJsonObject{}));
         slow.delay = 30ms;
         _answer(slow);
-        auto owning = std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*_api));
+        auto owning = std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*_fixture->api));
         QCoro::Task<> pending = owning->load();
         owning.reset();
         awaitTask(std::move(pending));
-        QCOMPARE(_server->count("GET", kHomePath), 1);
+        QCOMPARE(_fixture->server->count("GET", kHomePath), 1);
     }
 };
 

@@ -1,14 +1,10 @@
 #include "core/components/gates/consent_gate.h"
 
-#include "core/app/page_scaffold.h"
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/busy_button.h"
 #include "core/components/error_line.h"
 #include "core/components/gates/gate_text.h"
 #include "core/components/material_icons.h"
 #include "core/network/api_client.h"
-#include "core/utils/error_text.h"
-#include "features/auth/state/auth_provider.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -39,15 +35,8 @@ constexpr int kStatusIconSize = 56;
 } // namespace
 
 ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
-    : QWidget(parent)
-    , _api(api)
-    , _auth(auth)
-    , _content(content) {
+    : GatePage(api, auth, content, parent) {
     setObjectName(QStringLiteral("consentGate"));
-
-    auto* scaffold = new PageScaffold(kTitle);
-    scaffold->setObjectName(QStringLiteral("consentPage"));
-    _page = scaffold;
 
     auto* canvas = new QWidget;
     auto* row = new QHBoxLayout(canvas);
@@ -147,15 +136,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _bottomFill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(_bottomFill);
 
-    scaffold->setBody(new BrandWatermark(canvas, BrandWatermark::page()));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(_page, 1);
-    if (_content)
-        layout->addWidget(_content, 1);
-
+    setPage(kTitle, QStringLiteral("consentPage"), canvas);
     _render();
     (void)_load();
 }
@@ -164,22 +145,8 @@ bool ConsentGate::isSatisfied() const {
     return _policy && gates::isExactlyTrue(_policy->value(kAcceptedKey));
 }
 
-QWidget* ConsentGate::takeContent() {
-    QWidget* content = _content;
-    if (content) {
-        layout()->removeWidget(content);
-        content->hide();
-        content->setParent(nullptr);
-    }
-    _content = nullptr;
-    return content;
-}
-
 void ConsentGate::_render() {
-    const bool satisfied = isSatisfied();
-    _page->setVisible(!satisfied);
-    if (_content)
-        _content->setVisible(satisfied);
+    showContentOnly(isSatisfied());
 
     const bool loaded = _policy.has_value();
     _topFill->setVisible(!loaded);
@@ -204,11 +171,8 @@ void ConsentGate::_render() {
 }
 
 QCoro::Task<> ConsentGate::_load() {
-    if (_busy)
+    if (!beginWork())
         co_return;
-    _busy = true;
-    _error.clear();
-    _render();
 
     QPointer<ConsentGate> self(this);
     ApiClient& api = _api;
@@ -224,9 +188,7 @@ QCoro::Task<> ConsentGate::_load() {
     if (!self)
         co_return;
 
-    if (failure) {
-        _error = errorText(failure);
-    } else {
+    if (!failure) {
         _policy = *data;
         _version->setText(kVersion.arg(gates::jsonTextForm(_policy->value(kVersionKey))));
         const QString text = gates::jsonTextForm(_policy->value(kTextKey));
@@ -234,16 +196,12 @@ QCoro::Task<> ConsentGate::_load() {
         _text->setVisible(!text.isEmpty());
         _emptyText->setVisible(text.isEmpty());
     }
-    _busy = false;
-    _render();
+    endWork(failure);
 }
 
 QCoro::Task<> ConsentGate::_confirm() {
-    if (_busy || !_agreed || !_policy)
+    if (!_agreed || !_policy || !beginWork())
         co_return;
-    _busy = true;
-    _error.clear();
-    _render();
 
     QPointer<ConsentGate> self(this);
     ApiClient& api = _api;
@@ -260,33 +218,7 @@ QCoro::Task<> ConsentGate::_confirm() {
     if (!self)
         co_return;
 
-    if (failure)
-        _error = errorText(failure);
-    else
+    if (!failure)
         _policy->insert(kAcceptedKey, true);
-    _busy = false;
-    _render();
-}
-
-QCoro::Task<> ConsentGate::_signOut() {
-    if (_busy || _signingOut)
-        co_return;
-    _signingOut = true;
-    _render();
-
-    // Signing out drops this gate: nothing below may need it unless it is still there.
-    QPointer<ConsentGate> self(this);
-    AuthProvider& auth = _auth;
-    std::exception_ptr failure;
-    try {
-        co_await auth.logout();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    _signingOut = false;
-    if (failure)
-        _error = errorText(failure);
-    _render();
+    endWork(failure);
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "core/components/gates/gate_page.h"
+
 #include <QJsonObject>
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
-class ApiClient;
-class AuthProvider;
 class BusyButton;
 class ErrorLine;
 class QCheckBox;
@@ -19,7 +16,7 @@ class QVBoxLayout;
 // Keeps a signed-in user out of the application until they have accepted the current version of the
 // platform's rights, duties and consent text. Shows its own page while it blocks, the page area (`content`,
 // which becomes its child) once this user's acceptance is known. One gate serves one user.
-class ConsentGate : public QWidget {
+class ConsentGate : public GatePage {
     Q_OBJECT
 
 public:
@@ -27,28 +24,12 @@ public:
 
     // The application shows: the loaded policy says "accepted": true.
     bool isSatisfied() const;
-    bool isBusy() const { return _busy; }
     std::optional<QJsonObject> policy() const { return _policy; }
-    QString error() const { return _error; }
-
-    QWidget* content() const { return _content; }
-    // Hands the page area back (no longer a child).
-    QWidget* takeContent();
-
-Q_SIGNALS:
-    // The gate redrew after a change of its state.
-    void changed();
 
 private:
     QCoro::Task<> _load();
     QCoro::Task<> _confirm();
-    QCoro::Task<> _signOut();
-    void _render();
-
-    ApiClient& _api;
-    AuthProvider& _auth;
-    QPointer<QWidget> _content;
-    QWidget* _page;
+    void _render() override;
 
     QVBoxLayout* _column;
     QWidget* _topFill;
@@ -66,8 +47,5 @@ private:
     BusyButton* _confirmButton;
 
     std::optional<QJsonObject> _policy;
-    QString _error;
     bool _agreed = false;
-    bool _busy = false;
-    bool _signingOut = false;
 };

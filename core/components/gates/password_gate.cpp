@@ -1,7 +1,5 @@
 #include "core/components/gates/password_gate.h"
 
-#include "core/app/page_scaffold.h"
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/busy_button.h"
 #include "core/components/centered_column.h"
 #include "core/components/error_line.h"
@@ -9,7 +7,6 @@
 #include "core/components/material_icons.h"
 #include "core/components/text_field.h"
 #include "core/network/api_client.h"
-#include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 
 #include <QLabel>
@@ -38,15 +35,8 @@ constexpr int kIconSize = 56;
 } // namespace
 
 PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
-    : QWidget(parent)
-    , _api(api)
-    , _auth(auth)
-    , _content(content) {
+    : GatePage(api, auth, content, parent) {
     setObjectName(QStringLiteral("passwordGate"));
-
-    auto* scaffold = new PageScaffold(kTitle);
-    scaffold->setObjectName(QStringLiteral("passwordPage"));
-    _page = scaffold;
 
     auto* body = new CenteredColumn(kColumnWidth);
     QVBoxLayout* column = body->column();
@@ -119,34 +109,13 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     column->addWidget(_signOutButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    scaffold->setBody(new BrandWatermark(body, BrandWatermark::page()));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(_page, 1);
-    if (_content)
-        layout->addWidget(_content, 1);
-
+    setPage(kTitle, QStringLiteral("passwordPage"), body);
     _render();
     (void)_load();
 }
 
-QWidget* PasswordGate::takeContent() {
-    QWidget* content = _content;
-    if (content) {
-        layout()->removeWidget(content);
-        content->hide();
-        content->setParent(nullptr);
-    }
-    _content = nullptr;
-    return content;
-}
-
 void PasswordGate::_render() {
-    _page->setVisible(!_satisfied);
-    if (_content)
-        _content->setVisible(_satisfied);
+    showContentOnly(_satisfied);
 
     _progress->setVisible(_busy);
     _form->setVisible(_loaded);
@@ -158,11 +127,8 @@ void PasswordGate::_render() {
 }
 
 QCoro::Task<> PasswordGate::_load() {
-    if (_busy)
+    if (!beginWork())
         co_return;
-    _busy = true;
-    _error.clear();
-    _render();
 
     QPointer<PasswordGate> self(this);
     ApiClient& api = _api;
@@ -176,16 +142,13 @@ QCoro::Task<> PasswordGate::_load() {
     if (!self)
         co_return;
 
-    if (failure) {
-        _error = errorText(failure);
-    } else {
+    if (!failure) {
         _loaded = true;
         // An answer without data leaves the gate closed.
         _satisfied = data && (gates::isExactlyTrue(data->value(kConfiguredKey)) ||
                               gates::isExactlyFalse(data->value(kSupportedKey)));
     }
-    _busy = false;
-    _render();
+    endWork(failure);
     if (!_satisfied && _loaded && isVisible())
         _password->edit()->setFocus();
 }
@@ -199,9 +162,7 @@ QCoro::Task<> PasswordGate::_save() {
         _render();
         co_return;
     }
-    _busy = true;
-    _error.clear();
-    _render();
+    beginWork();
 
     QPointer<PasswordGate> self(this);
     AuthProvider& auth = _auth;
@@ -214,37 +175,11 @@ QCoro::Task<> PasswordGate::_save() {
     if (!self)
         co_return;
 
-    if (failure) {
-        _error = errorText(failure);
-    } else {
+    if (!failure) {
         _satisfied = true;
         // The secret has no further use here.
         _password->setText(QString());
         _confirmation->setText(QString());
     }
-    _busy = false;
-    _render();
-}
-
-QCoro::Task<> PasswordGate::_signOut() {
-    if (_busy || _signingOut)
-        co_return;
-    _signingOut = true;
-    _render();
-
-    // Signing out drops this gate: nothing below may need it unless it is still there.
-    QPointer<PasswordGate> self(this);
-    AuthProvider& auth = _auth;
-    std::exception_ptr failure;
-    try {
-        co_await auth.logout();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    _signingOut = false;
-    if (failure)
-        _error = errorText(failure);
-    _render();
+    endWork(failure);
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QWidget>
+#include "core/components/gates/gate_page.h"
 
-class ApiClient;
-class AuthProvider;
 class BusyButton;
 class ErrorLine;
 class QLabel;
@@ -16,7 +12,7 @@ class TextField;
 // Keeps a signed-in user out of the application until the account has a personal password, where the
 // server supports passwords for it. Shows its own page while it blocks, the page area (`content`, which
 // becomes its child) once the account is known to be set up. One gate serves one user.
-class PasswordGate : public QWidget {
+class PasswordGate : public GatePage {
     Q_OBJECT
 
 public:
@@ -26,27 +22,11 @@ public:
 
     bool isLoaded() const { return _loaded; }
     bool isSatisfied() const { return _satisfied; }
-    bool isBusy() const { return _busy; }
-    QString error() const { return _error; }
-
-    QWidget* content() const { return _content; }
-    // Hands the page area back (no longer a child).
-    QWidget* takeContent();
-
-Q_SIGNALS:
-    // The gate redrew after a change of its state.
-    void changed();
 
 private:
     QCoro::Task<> _load();
     QCoro::Task<> _save();
-    QCoro::Task<> _signOut();
-    void _render();
-
-    ApiClient& _api;
-    AuthProvider& _auth;
-    QPointer<QWidget> _content;
-    QWidget* _page;
+    void _render() override;
 
     QProgressBar* _progress;
     QWidget* _form;
@@ -59,7 +39,4 @@ private:
 
     bool _loaded = false;
     bool _satisfied = false;
-    bool _busy = false;
-    bool _signingOut = false;
-    QString _error;
 };

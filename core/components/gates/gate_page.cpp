@@ -1,0 +1,83 @@
+#include "core/components/gates/gate_page.h"
+
+#include "core/app/page_scaffold.h"
+#include "core/branding/ui/brand_watermark.h"
+#include "core/utils/error_text.h"
+#include "features/auth/state/auth_provider.h"
+
+#include <QVBoxLayout>
+
+GatePage::GatePage(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , _api(api)
+    , _auth(auth)
+    , _content(content) {}
+
+void GatePage::setPage(const QString& title, const QString& pageName, QWidget* body) {
+    _page = new PageScaffold(title);
+    _page->setObjectName(pageName);
+    _page->setBody(new BrandWatermark(body, BrandWatermark::page()));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_page, 1);
+    if (_content)
+        layout->addWidget(_content, 1);
+}
+
+void GatePage::showContentOnly(bool open) {
+    _page->setVisible(!open);
+    if (_content)
+        _content->setVisible(open);
+}
+
+QWidget* GatePage::takeContent() {
+    QWidget* content = _content;
+    if (content) {
+        layout()->removeWidget(content);
+        content->hide();
+        content->setParent(nullptr);
+    }
+    _content = nullptr;
+    return content;
+}
+
+bool GatePage::beginWork() {
+    if (_busy)
+        return false;
+    _busy = true;
+    _error.clear();
+    _render();
+    return true;
+}
+
+void GatePage::endWork(std::exception_ptr failure) {
+    if (failure)
+        _error = errorText(failure);
+    _busy = false;
+    _render();
+}
+
+QCoro::Task<> GatePage::_signOut() {
+    if (_busy || _signingOut)
+        co_return;
+    _signingOut = true;
+    _render();
+
+    // Signing out drops this gate: nothing below may need it unless it is still there.
+    QPointer<GatePage> self(this);
+    AuthProvider& auth = _auth;
+    std::exception_ptr failure;
+    try {
+        co_await auth.logout();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _signingOut = false;
+    if (failure)
+        _error = errorText(failure);
+    _render();
+}

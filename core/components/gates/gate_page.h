@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+
+class ApiClient;
+class AuthProvider;
+class PageScaffold;
+
+// What the gates in front of the application share: their own page (title bar over a body with the faint
+// logo) shown while they block, the page area (`content`, which becomes their child) once they let the user
+// through, one piece of work at a time with its error, and signing out from the page. One gate serves one user.
+class GatePage : public QWidget {
+    Q_OBJECT
+
+public:
+    bool isBusy() const { return _busy; }
+    QString error() const { return _error; }
+
+    QWidget* content() const { return _content; }
+    // Hands the page area back (no longer a child).
+    QWidget* takeContent();
+
+Q_SIGNALS:
+    // The gate redrew after a change of its state.
+    void changed();
+
+protected:
+    GatePage(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent);
+
+    // The gate's own page, named `pageName`, above the page area; call once, with the body built.
+    void setPage(const QString& title, const QString& pageName, QWidget* body);
+    // The page while the gate blocks, the page area once it lets the user through.
+    void showContentOnly(bool open);
+
+    // Starts a piece of work unless one is running: busy, no error, redrawn.
+    bool beginWork();
+    // Ends it: the failure's text (if any) as the error, no longer busy, redrawn.
+    void endWork(std::exception_ptr failure);
+
+    // Redraws the page from the state and emits changed().
+    virtual void _render() = 0;
+    QCoro::Task<> _signOut();
+
+    ApiClient& _api;
+    AuthProvider& _auth;
+    QPointer<QWidget> _content;
+    PageScaffold* _page = nullptr;
+    QString _error;
+    bool _busy = false;
+    bool _signingOut = false;
+};

@@ -1,7 +1,5 @@
 #include "features/auth/ui/otp_verification_screen.h"
 
-#include "core/branding/ui/brand_logo.h"
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/busy_button.h"
 #include "core/components/centered_column.h"
 #include "core/components/error_line.h"
@@ -12,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/auth/ui/entry_page.h"
 #include "features/auth/ui/phone_login_screen.h"
 
 #include <QAction>
@@ -26,8 +25,6 @@
 
 namespace {
 
-constexpr int kColumnWidth = 440;
-constexpr int kLogoSize = 88;
 constexpr int kCodePixelSize = 26;
 constexpr int kCodeLetterSpacing = 12;
 
@@ -85,9 +82,8 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     _timer->setInterval(_timing.tick);
     connect(_timer, &QTimer::timeout, this, &OtpVerificationScreen::_tick);
 
-    auto* body = new CenteredColumn(kColumnWidth);
+    auto* body = entrypage::formWithLogo();
     QVBoxLayout* column = body->column();
-    column->addWidget(new BrandLogo(kLogoSize), 0, Qt::AlignHCenter);
 
     _prompt = new QLabel(kPrompt + isolatedLeftToRight(_args.phone));
     _prompt->setObjectName(QStringLiteral("otpPrompt"));
@@ -169,9 +165,7 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     column->addWidget(_resendButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    setBody(new BrandWatermark(body, BrandWatermark::page()));
-    if (_router.canPop())
-        setBackAction([this] { _router.pop(); });
+    entrypage::setBody(*this, body, _router);
     setFocusProxy(_code);
     _startCountdown(_args.expiresInSeconds);
 }

@@ -1,7 +1,5 @@
 #include "features/auth/ui/phone_login_screen.h"
 
-#include "core/branding/ui/brand_logo.h"
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/busy_button.h"
 #include "core/components/centered_column.h"
 #include "core/components/error_line.h"
@@ -13,6 +11,7 @@
 #include "features/auth/models/otp_screen_args.h"
 #include "features/auth/models/yemeni_phone_validator.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/auth/ui/entry_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,8 +24,6 @@
 
 namespace {
 
-constexpr int kColumnWidth = 440;
-constexpr int kLogoSize = 88;
 constexpr int kMinPasswordLength = 10;
 
 const QString kTitleTeacher = QStringLiteral("إنشاء حساب مدرس");
@@ -61,14 +58,6 @@ QString phoneMessage(const QString& text) {
     if (!key)
         return {};
     return *key == YemeniPhoneValidator::kErrorPhoneRequired ? kPhoneRequired : kPhoneInvalid;
-}
-
-QPushButton* textButton(const QString& text, const QString& objectName) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // The teacher notice: an info icon beside the text, on a white card.
@@ -115,10 +104,9 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
         _role = role == UserRole::teacher ? UserRole::teacher : UserRole::parent;
     setTitle(_title(_purpose, _role));
 
-    auto* body = new CenteredColumn(kColumnWidth);
+    auto* body = entrypage::formWithLogo();
     QVBoxLayout* column = body->column();
 
-    column->addWidget(new BrandLogo(kLogoSize), 0, Qt::AlignHCenter);
     if (_isRegistration() && _role == UserRole::teacher)
         column->addWidget(noticeCard(kTeacherNotice));
 
@@ -141,10 +129,10 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     _error->setAlignment(Qt::AlignCenter);
     column->addWidget(_error);
 
-    _toRegister = textButton(kCreateAccount, QStringLiteral("switchToRegister"));
+    _toRegister = entrypage::textButton(kCreateAccount, QStringLiteral("switchToRegister"));
     connect(_toRegister, &QPushButton::clicked, this, [this] { _router.replace(kRegisterPath); });
     column->addWidget(_toRegister, 0, Qt::AlignHCenter);
-    _toLogin = textButton(kSignIn, QStringLiteral("switchToLogin"));
+    _toLogin = entrypage::textButton(kSignIn, QStringLiteral("switchToLogin"));
     connect(_toLogin, &QPushButton::clicked, this, [this] { _router.replace(kLoginPath); });
     column->addWidget(_toLogin, 0, Qt::AlignHCenter);
 
@@ -153,7 +141,7 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     column->addSpacing(4);
     column->addWidget(_submitButton);
 
-    _useCodeToggle = textButton(QString(), QStringLiteral("useCodeToggle"));
+    _useCodeToggle = entrypage::textButton(QString(), QStringLiteral("useCodeToggle"));
     connect(_useCodeToggle, &QPushButton::clicked, this, &PhoneLoginScreen::_toggleUseCode);
     column->addWidget(_useCodeToggle, 0, Qt::AlignHCenter);
 
@@ -169,9 +157,7 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     connect(_phone, &TextField::submitted, this, [this] { (void)_submit(); });
     connect(_password, &TextField::submitted, this, [this] { (void)_submit(); });
 
-    setBody(new BrandWatermark(body, BrandWatermark::page()));
-    if (_router.canPop())
-        setBackAction([this] { _router.pop(); });
+    entrypage::setBody(*this, body, _router);
     setFocusProxy(_phone->edit());
     _refresh();
 }

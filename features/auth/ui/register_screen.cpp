@@ -2,9 +2,9 @@
 
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/brand_logo.h"
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/centered_column.h"
 #include "core/router/app_router.h"
+#include "features/auth/ui/entry_page.h"
 #include "features/auth/ui/role_tile.h"
 
 #include <QLabel>
@@ -22,7 +22,7 @@ RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QW
     setObjectName(QStringLiteral("RegisterScreen"));
     setFocusPolicy(Qt::ClickFocus);
 
-    auto* body = new CenteredColumn(kColumnWidth);
+    auto* body = new CenteredColumn(entrypage::kColumnWidth);
     QVBoxLayout* column = body->column();
     column->setSpacing(0);
     // Room around the tiles for their shadows.
@@ -58,15 +58,7 @@ RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QW
     column->addWidget(_teacherTile);
     column->addStretch(1);
 
-    auto* watermark = new BrandWatermark(body, BrandWatermark::page());
-    watermark->setObjectName(QStringLiteral("brandWatermark"));
-    setBody(watermark);
-
-    if (_router.canPop())
-        setBackAction([this] {
-            if (_router.canPop())
-                _router.pop();
-        });
+    entrypage::setBody(*this, body, _router);
 
     connect(&_branding, &BrandingProvider::changed, this, &RegisterScreen::_updateBranding);
 }

@@ -11,7 +11,6 @@ class RegisterScreen : public PageScaffold {
     Q_OBJECT
 
 public:
-    static constexpr int kColumnWidth = 440;
     static constexpr int kLogoSize = 96;
 
     RegisterScreen(BrandingProvider& branding, AppRouter& router, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "core/components/centered_column.h"
 #include "core/components/material_icons.h"
 #include "core/sdui/sdui_provider.h"
+#include "features/auth/ui/entry_page.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -79,7 +80,7 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     , _sdui(sdui) {
     setObjectName(QStringLiteral("RoleSelectionScreen"));
 
-    auto* body = new CenteredColumn(kColumnWidth);
+    auto* body = new CenteredColumn(entrypage::kColumnWidth);
     QVBoxLayout* column = body->column();
     column->setSpacing(0);
 

@@ -14,7 +14,6 @@ class RoleSelectionScreen : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kColumnWidth = 440;
     static constexpr int kLogoSize = 190;
 
     RoleSelectionScreen(BrandingProvider& branding, SduiProvider& sdui, std::function<void()> onLogin,

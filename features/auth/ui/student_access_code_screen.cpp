@@ -1,6 +1,5 @@
 #include "features/auth/ui/student_access_code_screen.h"
 
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/busy_button.h"
 #include "core/components/centered_column.h"
 #include "core/components/error_line.h"
@@ -10,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/auth/ui/entry_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,7 +54,7 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     , _router(router) {
     setObjectName(QStringLiteral("StudentAccessCodeScreen"));
 
-    auto* body = new CenteredColumn(kColumnWidth);
+    auto* body = new CenteredColumn(entrypage::kColumnWidth);
     QVBoxLayout* column = body->column();
     column->setSpacing(0);
     // Room at the sides for the card's shadow.
@@ -92,14 +92,8 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     _error = new ErrorLine(QStringLiteral("errorText"));
     _submitButton = BusyButton::raised(kSignIn, QStringLiteral("submitButton"));
 
-    _activationButton = new QPushButton;
-    _activationButton->setObjectName(QStringLiteral("activationModeButton"));
-    _activationButton->setFlat(true);
-    _activationButton->setCursor(Qt::PointingHandCursor);
-    _resetButton = new QPushButton;
-    _resetButton->setObjectName(QStringLiteral("resetModeButton"));
-    _resetButton->setFlat(true);
-    _resetButton->setCursor(Qt::PointingHandCursor);
+    _activationButton = entrypage::textButton(QString(), QStringLiteral("activationModeButton"));
+    _resetButton = entrypage::textButton(QString(), QStringLiteral("resetModeButton"));
     for (QPushButton* button : {_activationButton, _resetButton})
         button->setStyleSheet(QStringLiteral("padding: 8px 12px;"));
     _modeSeparator = new QFrame;
@@ -139,15 +133,7 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     column->addLayout(modes);
     column->addStretch(1);
 
-    auto* watermark = new BrandWatermark(body, BrandWatermark::page());
-    watermark->setObjectName(QStringLiteral("brandWatermark"));
-    setBody(watermark);
-
-    if (_router.canPop())
-        setBackAction([this] {
-            if (_router.canPop())
-                _router.pop();
-        });
+    entrypage::setBody(*this, body, _router);
 
     connect(_submitButton, &QPushButton::clicked, this, &StudentAccessCodeScreen::_startSubmit);
     for (TextField* field : {_identifier, _password, _confirmation})

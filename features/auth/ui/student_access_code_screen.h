@@ -19,7 +19,6 @@ class StudentAccessCodeScreen : public PageScaffold {
     Q_OBJECT
 
 public:
-    static constexpr int kColumnWidth = 440;
     static constexpr int kMinPasswordLength = 10;
 
     StudentAccessCodeScreen(AuthProvider& auth, AppRouter& router, QWidget* parent = nullptr);

@@ -1,8 +1,6 @@
 #include "core/i18n/locale_provider.h"
-#include "core/services/secure_storage_service.h"
-#include "engine/channel_names.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_secure_storage.h"
+#include "tests/support/test_keychain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,24 +14,17 @@ const QString kKey = QString::fromLatin1(SecureStorageService::kPreferredLocaleK
 class TestLocaleProvider : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
-    std::unique_ptr<SecureStorageService> _storage;
+    std::unique_ptr<TestKeychain> _keys;
     std::unique_ptr<LocaleProvider> _locale;
 
 private Q_SLOTS:
     void init() {
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage =
-            std::make_unique<SecureStorageService>(_engine->methodChannel(QString(engine::channels::secureStorage)));
-        _locale = std::make_unique<LocaleProvider>(*_storage);
+        _keys = std::make_unique<TestKeychain>();
+        _locale = std::make_unique<LocaleProvider>(_keys->storage);
     }
     void cleanup() {
         _locale.reset();
-        _storage.reset();
-        _keychain.reset();
-        _engine.reset();
+        _keys.reset();
     }
 
     void languagesInDialogOrder() {
@@ -64,9 +55,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(int, notifications);
         if (stored == QLatin1String("<error>"))
-            _keychain->setUnavailable(true);
+            _keys->keychain.setUnavailable(true);
         else if (stored != QLatin1String("<none>"))
-            _keychain->values.insert(kKey, stored);
+            _keys->keychain.values.insert(kKey, stored);
         QSignalSpy changed(_locale.get(), &LocaleProvider::changed);
 
         awaitTask(_locale->restore());
@@ -77,8 +68,8 @@ private Q_SLOTS:
     }
 
     void choiceDuringRestoreWins() {
-        _keychain->values.insert(kKey, QStringLiteral("fr"));
-        _keychain->setDelay(30ms);
+        _keys->keychain.values.insert(kKey, QStringLiteral("fr"));
+        _keys->keychain.setDelay(30ms);
         auto restoring = _locale->restore();
         auto choosing = _locale->setLocale(QLocale(QLocale::English));
         QCOMPARE(_locale->languageCode(), QStringLiteral("en"));
@@ -87,7 +78,7 @@ private Q_SLOTS:
         awaitTask(std::move(choosing));
 
         QCOMPARE(_locale->languageCode(), QStringLiteral("en"));
-        QCOMPARE(_keychain->values.value(kKey), QStringLiteral("en"));
+        QCOMPARE(_keys->keychain.values.value(kKey), QStringLiteral("en"));
     }
 
     void choiceIsAppliedAtOnceAndStored_data() {
@@ -111,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(_locale->languageCode(), code);
         QCOMPARE(_locale->layoutDirection(), direction);
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(_keychain->values.value(kKey), code);
+        QCOMPARE(_keys->keychain.values.value(kKey), code);
         QVERIFY(!_locale->saveFailed());
     }
 
@@ -120,11 +111,11 @@ private Q_SLOTS:
         awaitTask(_locale->setLocale(QLocale(QLocale::German)));
         QCOMPARE(_locale->languageCode(), QStringLiteral("ar"));
         QCOMPARE(changed.size(), 0);
-        QVERIFY(_keychain->log.isEmpty());
+        QVERIFY(_keys->keychain.log.isEmpty());
     }
 
     void choiceThatCannotBeStoredStaysInEffect() {
-        _keychain->setUnavailable(true);
+        _keys->keychain.setUnavailable(true);
         QSignalSpy changed(_locale.get(), &LocaleProvider::changed);
 
         awaitTask(_locale->setLocale(QLocale(QLocale::English)));
@@ -134,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 2);
 
         // The next choice starts clean.
-        _keychain->setUnavailable(false);
+        _keys->keychain.setUnavailable(false);
         awaitTask(_locale->setLocale(QLocale(QLocale::French)));
         QVERIFY(!_locale->saveFailed());
     }
@@ -150,16 +141,16 @@ private Q_SLOTS:
         QFETCH(bool, firstFails);
         QFETCH(bool, secondFails);
         // Writes run one after another and meet the failure cue only after the delay.
-        _keychain->setDelay(20ms);
+        _keys->keychain.setDelay(20ms);
         if (firstFails)
-            _keychain->failNext(QStringLiteral("write"), kKey);
+            _keys->keychain.failNext(QStringLiteral("write"), kKey);
         auto first = _locale->setLocale(QLocale(QLocale::English));
         auto second = _locale->setLocale(QLocale(QLocale::French));
 
         awaitTask(std::move(first));
         QVERIFY(!_locale->saveFailed());
         if (secondFails)
-            _keychain->failNext(QStringLiteral("write"), kKey);
+            _keys->keychain.failNext(QStringLiteral("write"), kKey);
         awaitTask(std::move(second));
 
         QCOMPARE(_locale->languageCode(), QStringLiteral("fr"));
@@ -167,10 +158,10 @@ private Q_SLOTS:
     }
 
     void disposedHolderIgnoresLateResults() {
-        _keychain->values.insert(kKey, QStringLiteral("fr"));
-        _keychain->setDelay(20ms);
+        _keys->keychain.values.insert(kKey, QStringLiteral("fr"));
+        _keys->keychain.setDelay(20ms);
         auto restoring = _locale->restore();
-        _keychain->failNext(QStringLiteral("write"), kKey);
+        _keys->keychain.failNext(QStringLiteral("write"), kKey);
         auto choosing = _locale->setLocale(QLocale(QLocale::English));
         QSignalSpy changed(_locale.get(), &LocaleProvider::changed);
 

@@ -2,8 +2,8 @@
 #include "core/services/secure_storage_service.h"
 #include "core/utils/error_text.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_secure_storage.h"
 #include "tests/support/http_fake.h"
+#include "tests/support/test_keychain.h"
 #include "tls_fixture.h"
 
 #include <QCoro/QCoroTask>
@@ -42,19 +42,17 @@ template <typename T> ApiException apiFailure(QCoro::Task<T> task) {
 class TestApiClient : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _fake;
-    std::unique_ptr<SecureStorageService> _storage;
+    std::unique_ptr<TestKeychain> _keys;
     std::unique_ptr<HttpFake> _server;
     std::unique_ptr<ApiClient> _api;
     int _expired = 0;
 
     void _makeClient(ApiClient::Timing timing = {}) {
-        _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(_server->baseUrl()), *_storage, timing);
+        _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(_server->baseUrl()), _keys->storage, timing);
         _api->onSessionExpired = [this] { ++_expired; };
     }
     void _signIn(const QString& access = QStringLiteral("old"), const QString& refresh = QStringLiteral("r1")) {
-        awaitTask(_storage->saveSession(access, refresh, QStringLiteral("parent"), QStringLiteral("u1"), false));
+        awaitTask(_keys->storage.saveSession(access, refresh, QStringLiteral("parent"), QStringLiteral("u1"), false));
     }
     // GET /me answers only the given access token.
     void _protect(const QString& path, const QString& token) {
@@ -67,10 +65,7 @@ class TestApiClient : public QObject {
 
 private Q_SLOTS:
     void init() {
-        _engine = makeTestEngine();
-        _fake = std::make_unique<FakeSecureStorage>(*_engine);
-        _storage =
-            std::make_unique<SecureStorageService>(_engine->methodChannel(QStringLiteral("quorvane/secure_storage")));
+        _keys = std::make_unique<TestKeychain>();
         _server = std::make_unique<HttpFake>();
         QVERIFY(_server->start() != 0);
         _expired = 0;
@@ -79,9 +74,7 @@ private Q_SLOTS:
     void cleanup() {
         _api.reset();
         _server.reset();
-        _storage.reset();
-        _fake.reset();
-        _engine.reset();
+        _keys.reset();
     }
 
     void unwrapsTheEnvelopeAndSendsTheToken() {
@@ -136,7 +129,7 @@ private Q_SLOTS:
                     .first()
                     .headers.value("authorization")
                     .isEmpty());
-        QCOMPARE(awaitTask(_storage->refreshToken()), QStringLiteral("r2"));
+        QCOMPARE(awaitTask(_keys->storage.refreshToken()), QStringLiteral("r2"));
         QCOMPARE(_expired, 0);
     }
 
@@ -148,7 +141,7 @@ private Q_SLOTS:
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.statusCode(), 401);
         QCOMPARE(e.message(), QStringLiteral("انتهت الجلسة"));
-        QCOMPARE(_fake->values.value(kSession), QStringLiteral("{}"));
+        QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
         QCOMPARE(_expired, 1);
         QCOMPARE(_server->count("GET", QStringLiteral("/me")), 2);
     }
@@ -172,7 +165,7 @@ private Q_SLOTS:
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.message(), expected);
         QCOMPARE(e.statusCode(), 401);
-        QCOMPARE(_fake->values.value(kSession), QStringLiteral("{}"));
+        QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
         QCOMPARE(_expired, 1);
     }
 
@@ -180,10 +173,10 @@ private Q_SLOTS:
         _signIn();
         _server->onJson("GET", QStringLiteral("/me"), 401, QJsonObject{});
         _server->onJson("POST", QStringLiteral("/auth/refresh"), 500, QJsonObject{});
-        const QString before = _fake->values.value(kSession);
+        const QString before = _keys->keychain.values.value(kSession);
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.statusCode(), 500);
-        QCOMPARE(_fake->values.value(kSession), before);
+        QCOMPARE(_keys->keychain.values.value(kSession), before);
         QCOMPARE(_expired, 0);
     }
 
@@ -212,18 +205,18 @@ private Q_SLOTS:
         _signIn();
         _server->onJson("GET", QStringLiteral("/me"), 401, QJsonObject{});
         _server->on("POST", QStringLiteral("/auth/refresh"), [this](const HttpFake::Request&) {
-            awaitTask(_storage->clearSession());
+            awaitTask(_keys->storage.clearSession());
             return HttpFake::data(tokenPair(QStringLiteral("new"), QStringLiteral("r2")));
         });
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.message(), QStringLiteral("تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى."));
-        QCOMPARE(_fake->values.value(kSession), QStringLiteral("{}"));
+        QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
         QCOMPARE(_server->count("GET", QStringLiteral("/me")), 1);
         QCOMPARE(_expired, 0);
     }
 
     void unreadableSessionIsNotSent() {
-        _fake->values.insert(kSession, QStringLiteral("[]"));
+        _keys->keychain.values.insert(kSession, QStringLiteral("[]"));
         _server->onJson("GET", QStringLiteral("/me"), 200, QJsonObject{});
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.message(), QStringLiteral("تعذرت قراءة جلسة الدخول المحفوظة. سجّل الخروج ثم ادخل مجدداً."));
@@ -277,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        ApiClient api(ApiConfig::fromSettings(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port)), *_storage);
+        ApiClient api(ApiConfig::fromSettings(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port)), _keys->storage);
         const ApiException e = apiFailure(api.get(QStringLiteral("/auth/otp/x")));
         QCOMPARE(e.message(),
                  QStringLiteral(
@@ -444,11 +437,11 @@ private Q_SLOTS:
         secure.onJson("GET", QStringLiteral("/auth/otp/ping"), 200,
                       QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("pong"), true}}}});
 
-        ApiClient trusted(ApiConfig::fromSettings(secure.baseUrl(), tls.caFile), *_storage);
+        ApiClient trusted(ApiConfig::fromSettings(secure.baseUrl(), tls.caFile), _keys->storage);
         QCOMPARE(awaitTask(trusted.get(QStringLiteral("/auth/otp/ping")))->value(QStringLiteral("pong")),
                  QJsonValue(true));
 
-        ApiClient untrusted(ApiConfig::fromSettings(secure.baseUrl()), *_storage);
+        ApiClient untrusted(ApiConfig::fromSettings(secure.baseUrl()), _keys->storage);
         const ApiException e = apiFailure(untrusted.get(QStringLiteral("/auth/otp/ping")));
         QCOMPARE(e.message(),
                  QStringLiteral("تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز."));

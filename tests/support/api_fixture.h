@@ -1,19 +1,14 @@
 #pragma once
 
 #include "core/network/api_client.h"
-#include "core/services/secure_storage_service.h"
-#include "engine/channel_names.h"
-#include "tests/support/fake_secure_storage.h"
 #include "tests/support/http_fake.h"
+#include "tests/support/test_keychain.h"
 
 #include <memory>
 
 // An ApiClient over an in-memory keychain, against a scripted HTTP fake on loopback. Header-only; link the
 // test with `core`. A test may drop `server` to see the client meet a server that has gone.
-struct ApiFixture {
-    std::unique_ptr<engine::Engine> engine = makeTestEngine();
-    FakeSecureStorage keychain{*engine};
-    SecureStorageService storage{engine->methodChannel(QString::fromLatin1(engine::channels::secureStorage))};
+struct ApiFixture : TestKeychain {
     std::unique_ptr<HttpFake> server = std::make_unique<HttpFake>();
     std::unique_ptr<ApiClient> api;
 

@@ -1,23 +1,18 @@
 #pragma once
 
 #include "core/network/api_client.h"
-#include "core/services/secure_storage_service.h"
-#include "engine/channel_names.h"
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/students/services/http_students_service_impl.h"
-#include "tests/support/fake_secure_storage.h"
 #include "tests/support/http_fake.h"
+#include "tests/support/test_keychain.h"
 
 #include <memory>
 
 // An AuthProvider over the real services, an in-memory keychain and a scripted HTTP fake on loopback.
 // Header-only; link the test with `core`. Pages and the router can skip the server altogether with
 // `auth.applyForTesting(...)`.
-struct AuthFixture {
-    std::unique_ptr<engine::Engine> engine = makeTestEngine();
-    FakeSecureStorage keychain{*engine};
-    SecureStorageService storage{engine->methodChannel(QString(engine::channels::secureStorage))};
+struct AuthFixture : TestKeychain {
     HttpFake server;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<HttpAuthServiceImpl> authService;

@@ -11,6 +11,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/fake_secure_storage.h"
 #include "tests/support/http_fake.h"
+#include "tests/support/page_test.h"
 
 #include <QTest>
 
@@ -25,12 +26,12 @@ QString storedSession(const QString& role) {
         .arg(role);
 }
 
+// The window at the size the pictures of every page have.
 void saveScreenshot(QWidget* root, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOTS"))
         return;
     root->resize(1280, 720);
-    root->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(root, name);
 }
 
 } // namespace
@@ -170,10 +171,10 @@ private Q_SLOTS:
         saveScreenshot(_startup->rootView(), QStringLiteral("start-") + code);
     }
 
-    // The start page and a role home in Arabic and English, for looking at (QUORVANE_SCREENSHOT_DIR=dir).
+    // The start page and a role home in Arabic and English, for looking at (QUORVANE_SCREENSHOTS=<dir>).
     void screenshots() {
-        if (qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOT_DIR"))
-            QSKIP("QUORVANE_SCREENSHOT_DIR not set");
+        if (qEnvironmentVariableIsEmpty("QUORVANE_SCREENSHOTS"))
+            QSKIP("QUORVANE_SCREENSHOTS is not set");
         _fake->values.insert(kSession, storedSession(QStringLiteral("teacher")));
         _start();
         QTRY_VERIFY(_settled());

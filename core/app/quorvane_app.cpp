@@ -38,6 +38,8 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     setObjectName(QStringLiteral("quorvaneApp"));
     setAttribute(Qt::WA_StyledBackground, true);
 
+    // The theme and the language first, so the pages are built and measured with their final fonts and style.
+    _applyLanguage();
     _routerView = new RouterView(_router);
     _registerPages();
     // The page on show was built before the builders were known.
@@ -51,7 +53,6 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     _syncGates();
     connect(&_auth, &AuthProvider::changed, this, &QuorvaneApp::_syncGates);
 
-    _applyLanguage();
     // Branding changes the colours and the title, not the pages: they keep their state.
     connect(&_branding, &BrandingProvider::changed, this, [this] {
         _applyLanguage();

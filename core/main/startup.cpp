@@ -4,11 +4,13 @@
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/network_image_cache.h"
 #include "core/components/dialogs.h"
+#include "core/components/material_icons.h"
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/text_theme.h"
 #include "core/utils/timed_wait.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
@@ -16,12 +18,58 @@
 #include "features/auth/state/auth_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 
+#include <QEvent>
+#include <QTimer>
+
 namespace {
 const QString kAuthProviderName = QStringLiteral("AuthProvider");
 const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
 const QString kApiClientName = QStringLiteral("ApiClient");
 const QString kBrandingProviderName = QStringLiteral("BrandingProvider");
 const QString kSduiProviderName = QStringLiteral("SduiProvider");
+
+// The bundled fonts the first page draws with: the language's family, the Arabic one (the brand's name and
+// Arabic texts show in every language) and the icons.
+QStringList firstPageFontFamilies(const QString& languageCode) {
+    QStringList families{fontFamilyFor(languageCode), materialicons::family};
+    if (const QString arabic = fontFamilyFor(QStringLiteral("ar")); !families.contains(arabic))
+        families.append(arabic);
+    return families;
+}
+
+// Registers the other bundled fonts (other scripts, for the language menu and names) once the first frame
+// is out, or at once when the language changes before that.
+class LaterFonts : public QObject {
+public:
+    LaterFonts(QStringList registered, LocaleProvider& locale)
+        : _registered(std::move(registered)) {
+        connect(&locale, &LocaleProvider::changed, this, &LaterFonts::load);
+    }
+
+    // Watches the root view's first paint; set before the host watches it, so the host hears of the frame
+    // before the fonts load.
+    void watch(QWidget* root) { root->installEventFilter(this); }
+
+    void load() {
+        if (_loaded)
+            return;
+        _loaded = true;
+        loadApplicationFonts(_registered, FontFiles::allBut);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &LaterFonts::load);
+        }
+        return false;
+    }
+
+private:
+    QStringList _registered;
+    bool _loaded = false;
+};
 } // namespace
 
 Startup::Startup(engine::Engine& engine, ApiConfig config)
@@ -33,6 +81,7 @@ Startup::Startup(engine::Engine& engine, ApiConfig config, Timing timing)
     , _timing(timing) {}
 
 Startup::~Startup() {
+    _laterFonts.reset();
     // The root view sits inside the host's window; it is ours to free. Then the rest, newest first.
     delete _root.data();
     _registry.reset();
@@ -58,13 +107,19 @@ void Startup::setDialogs(std::unique_ptr<Dialogs> dialogs) {
 }
 
 QCoro::Task<> Startup::run() {
-    // 1. The UI toolkit is up (the host made the application object); the bundled fonts join it.
-    loadApplicationFonts();
+    // 1. The UI toolkit is up (the host made the application object). The bundled fonts join it in two
+    //    parts: the first page's once the language is known (3), the others after the first frame (9).
     // 2. Encrypted storage, over the host's secure-storage plug-in.
     _storage = std::make_unique<SecureStorageService>(_engine.methodChannel(engine::channels::secureStorage));
     // 3. The preferred language, waited for a short while; a late answer still applies.
     _locale = std::make_unique<LocaleProvider>(*_storage);
     co_await waitAtMost(_locale->restore(), _timing.localeRestoreLimit);
+    //    The first page's fonts join now; the others once it is drawn, or when the language changes first.
+    const QStringList firstFonts = firstPageFontFamilies(_locale->languageCode());
+    loadApplicationFonts(firstFonts, FontFiles::of);
+    auto laterFonts = std::make_unique<LaterFonts>(firstFonts, *_locale);
+    LaterFonts* later = laterFonts.get();
+    _laterFonts = std::move(laterFonts);
     // 4. The REST client.
     _api = std::make_unique<ApiClient>(_config, *_storage);
     // 5. Account services and the authentication state.
@@ -102,5 +157,6 @@ QCoro::Task<> Startup::run() {
     NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
+    later->watch(_root);
     _engine.presentRootView(_root);
 }

@@ -61,5 +61,6 @@ private:
     std::unique_ptr<AppRouter> _router;
     std::unique_ptr<Registry> _registry;
     std::unique_ptr<Dialogs> _dialogs;
+    std::unique_ptr<QObject> _laterFonts; // the bundled fonts the first page does without
     QPointer<QuorvaneApp> _root;
 };

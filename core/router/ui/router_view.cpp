@@ -3,7 +3,6 @@
 #include "core/app/page_scaffold.h"
 #include "core/router/route_args.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -77,37 +76,6 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
     return scaffold;
 }
 
-// A placeholder that builds its content when it is first shown. A view gets its builders after it is made,
-// and the application replaces the pages built before that without ever showing them; a full placeholder
-// there would be polished and laid out for nothing.
-class DeferredPlaceholder : public QWidget {
-public:
-    explicit DeferredPlaceholder(const QString& screen)
-        : _screen(screen) {
-        setObjectName(QStringLiteral("placeholder_") + screen);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::Show && !_built) {
-            _built = true;
-            QWidget* page = makePlaceholderPage(_screen, _screen);
-            layout()->addWidget(page);
-            // Shown with this one and laid out now, not an event later.
-            page->show();
-            layout()->activate();
-        }
-        return QWidget::event(event);
-    }
-
-private:
-    QString _screen;
-    bool _built = false;
-};
-
 } // namespace
 
 QWidget* makePlaceholderPage(const QString& title, const QString& screen) {
@@ -143,8 +111,6 @@ QWidget* RouterView::_build(const RouteMatch& match) {
     } catch (const std::exception& e) {
         return makeErrorPage(screenName(match), QString::fromUtf8(e.what()));
     }
-    if (_builders.isEmpty())
-        return new DeferredPlaceholder(screenName(match));
     return makePlaceholderPage(screenName(match), screenName(match));
 }
 

@@ -19,8 +19,6 @@
 #include "features/students/services/http_students_service_impl.h"
 
 #include <QEvent>
-#include <QSslConfiguration>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -37,12 +35,6 @@ QStringList firstPageFontFamilies(const QString& languageCode) {
     if (const QString arabic = fontFamilyFor(QStringLiteral("ar")); !families.contains(arabic))
         families.append(arabic);
     return families;
-}
-
-// Loads the TLS library and its defaults on a worker thread (the toolkit guards them for use from any
-// thread); whoever asks next, the REST client on the main thread, finds them ready or waits for them.
-void loadTlsInBackground() {
-    QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
 }
 
 // Registers the other bundled fonts (other scripts, for the language menu and names) once the first frame
@@ -117,8 +109,6 @@ void Startup::setDialogs(std::unique_ptr<Dialogs> dialogs) {
 QCoro::Task<> Startup::run() {
     // 1. The UI toolkit is up (the host made the application object). The bundled fonts join it in two
     //    parts: the first page's once the language is known (3), the others after the first frame (9).
-    //    Loading the TLS library takes a while; it runs meanwhile beside the steps up to the REST client (4).
-    loadTlsInBackground();
     // 2. Encrypted storage, over the host's secure-storage plug-in.
     _storage = std::make_unique<SecureStorageService>(_engine.methodChannel(engine::channels::secureStorage));
     // 3. The preferred language, waited for a short while; a late answer still applies.

@@ -15,6 +15,7 @@
 #include "core/router/ui/router_view.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/text_theme.h"
+#include "core/theme/theme_transition.h"
 #include "features/auth/state/auth_provider.h"
 
 #include <QApplication>
@@ -54,13 +55,18 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     connect(&_auth, &AuthProvider::changed, this, &QuorvaneApp::_syncGates);
 
     // Branding changes the colours and the title, not the pages: they keep their state.
+    // Both fade over from the old look.
     connect(&_branding, &BrandingProvider::changed, this, [this] {
-        _applyLanguage();
-        _applyBranding();
+        ThemeTransition::run(this, [this] {
+            _applyLanguage();
+            _applyBranding();
+        });
     });
     connect(&_locale, &LocaleProvider::changed, this, [this] {
-        _applyLanguage();
-        _routerView->rebuild();
+        ThemeTransition::run(this, [this] {
+            _applyLanguage();
+            _routerView->rebuild();
+        });
     });
 }
 

@@ -1,11 +1,9 @@
 #include "core/sdui/sdui_provider.h"
 
 #include "core/sdui/sdui_service.h"
+#include "core/utils/json_text.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
-#include <QVariant>
 
 const QString SduiProvider::kHomeKey = QStringLiteral("mobile_home");
 const QString SduiProvider::kSubtitlePath = QStringLiteral("roleSelectionSubtitle");
@@ -13,23 +11,11 @@ const QString SduiProvider::kFallbackSubtitle = QStringLiteral("منصتك ال�
 
 namespace {
 
+// The final value as text; a null at the end of the path resolves to nothing.
 std::optional<QString> textForm(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return value.toVariant().toString();
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    }
-    return std::nullopt;
+    return jsonTextForm(value);
 }
 
 } // namespace

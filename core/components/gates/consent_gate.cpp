@@ -2,9 +2,9 @@
 
 #include "core/components/busy_button.h"
 #include "core/components/error_line.h"
-#include "core/components/gates/gate_text.h"
 #include "core/components/material_icons.h"
 #include "core/network/api_client.h"
+#include "core/utils/json_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -142,7 +142,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
 }
 
 bool ConsentGate::isSatisfied() const {
-    return _policy && gates::isExactlyTrue(_policy->value(kAcceptedKey));
+    return _policy && isExactlyTrue(_policy->value(kAcceptedKey));
 }
 
 void ConsentGate::_render() {
@@ -190,8 +190,8 @@ QCoro::Task<> ConsentGate::_load() {
 
     if (!failure) {
         _policy = *data;
-        _version->setText(kVersion.arg(gates::jsonTextForm(_policy->value(kVersionKey))));
-        const QString text = gates::jsonTextForm(_policy->value(kTextKey));
+        _version->setText(kVersion.arg(jsonTextForm(_policy->value(kVersionKey))));
+        const QString text = jsonTextForm(_policy->value(kTextKey));
         _text->setPlainText(text);
         _text->setVisible(!text.isEmpty());
         _emptyText->setVisible(text.isEmpty());

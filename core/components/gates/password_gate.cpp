@@ -3,10 +3,10 @@
 #include "core/components/busy_button.h"
 #include "core/components/centered_column.h"
 #include "core/components/error_line.h"
-#include "core/components/gates/gate_text.h"
 #include "core/components/material_icons.h"
 #include "core/components/text_field.h"
 #include "core/network/api_client.h"
+#include "core/utils/json_text.h"
 #include "features/auth/state/auth_provider.h"
 
 #include <QLabel>
@@ -145,8 +145,7 @@ QCoro::Task<> PasswordGate::_load() {
     if (!failure) {
         _loaded = true;
         // An answer without data leaves the gate closed.
-        _satisfied = data && (gates::isExactlyTrue(data->value(kConfiguredKey)) ||
-                              gates::isExactlyFalse(data->value(kSupportedKey)));
+        _satisfied = data && (isExactlyTrue(data->value(kConfiguredKey)) || isExactlyFalse(data->value(kSupportedKey)));
     }
     endWork(failure);
     if (!_satisfied && _loaded && isVisible())

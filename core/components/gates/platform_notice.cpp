@@ -1,9 +1,9 @@
 #include "core/components/gates/platform_notice.h"
 
-#include "core/components/gates/gate_text.h"
 #include "core/components/material_icons.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -106,7 +106,7 @@ QCoro::Task<> PlatformNotice::_load() {
         co_return;
     _loading = false;
     if (!failed) {
-        _announcement = data ? gates::jsonTextForm(data->value(kAnnouncementKey)) : QString();
+        _announcement = data ? jsonTextForm(data->value(kAnnouncementKey)) : QString();
         _render();
     }
     Q_EMIT loadFinished();

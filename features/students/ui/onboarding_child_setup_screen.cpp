@@ -10,6 +10,7 @@
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/ui/choice_chip_tile.h"
 
@@ -49,17 +50,6 @@ QLabel* fieldLabel(const QString& text, QWidget* buddy = nullptr) {
     return label;
 }
 
-// The text form of a JSON value as a line of a card; nothing for a missing value.
-QString textForm(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return QString();
-}
-
 QFrame* programCard(const QJsonObject& program) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("programCard"));
@@ -79,15 +69,15 @@ QFrame* programCard(const QJsonObject& program) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* title = new QLabel(textForm(program.value(QStringLiteral("title"))));
+    auto* title = new QLabel(jsonTextForm(program.value(QStringLiteral("title"))));
     title->setObjectName(QStringLiteral("programTitle"));
     title->setWordWrap(true);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
     auto* detail = new QLabel(QStringLiteral("%1 — %2 ر.ي")
-                                  .arg(textForm(program.value(QStringLiteral("gradeLevel"))),
-                                       textForm(program.value(QStringLiteral("price")))));
+                                  .arg(jsonTextForm(program.value(QStringLiteral("gradeLevel"))),
+                                       jsonTextForm(program.value(QStringLiteral("price")))));
     detail->setObjectName(QStringLiteral("programDetail"));
     detail->setProperty("muted", true);
     texts->addWidget(title);

@@ -8,8 +8,6 @@
 #include <QString>
 #include <cmath>
 
-namespace gates {
-
 // The text form of a JSON value as the server sent it: texts as they are, numbers in their shortest exact form
 // (42, 3.5), true/false, objects and arrays as compact JSON; empty for null or absent.
 inline QString jsonTextForm(const QJsonValue& value) {
@@ -44,5 +42,3 @@ inline bool isExactlyTrue(const QJsonValue& value) {
 inline bool isExactlyFalse(const QJsonValue& value) {
     return value.isBool() && !value.toBool();
 }
-
-} // namespace gates

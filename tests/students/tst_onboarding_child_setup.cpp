@@ -1,5 +1,6 @@
 #include "core/components/busy_button.h"
 #include "core/router/app_router.h"
+#include "core/utils/error_text.h"
 #include "features/auth/ui/choice_chip_tile.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
 #include "tests/support/auth_fixture.h"
@@ -182,6 +183,26 @@ private Q_SLOTS:
         QCOMPARE(server().requestsTo("GET", kPrograms).last().query.queryItemValue(QStringLiteral("page")),
                  QStringLiteral("1"));
         QCOMPARE(titles(page.get()).size(), 20);
+    }
+
+    // A page with something other than programs in it fails as a whole: the list stays as it was.
+    void brokenPageKeepsTheList() {
+        int calls = 0;
+        server().on("GET", kPrograms, [&calls](const HttpFake::Request&) {
+            ++calls;
+            QJsonArray page = programs(20);
+            if (calls == 2)
+                page.replace(3, 42);
+            return HttpFake::data(page);
+        });
+        auto page = open(false);
+        QSignalSpy settled(page.get(), &OnboardingChildSetupScreen::programsSettled);
+        QTRY_COMPARE(settled.count(), 1);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("moreProgramsButton")), Qt::LeftButton);
+        QTRY_COMPARE(settled.count(), 2);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("programsError"))->text(), kUnexpectedErrorText);
+        QCOMPARE(titles(page.get()).size(), 20);
+        QCOMPARE(page->page(), 1);
     }
 
     void emptyList() {

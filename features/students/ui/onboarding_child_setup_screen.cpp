@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace {
 
@@ -307,6 +308,11 @@ QCoro::Task<> OnboardingChildSetupScreen::_loadPrograms(bool more) {
     std::optional<QJsonArray> items;
     try {
         items = co_await _api.getList(kProgramsPath, query);
+        // A list with something other than programs in it is a broken answer, not a page of blank cards.
+        for (const QJsonValue& item : items.value_or(QJsonArray())) {
+            if (!item.isObject())
+                throw std::runtime_error("programs: an entry of the list is not an object");
+        }
     } catch (...) {
         failure = std::current_exception();
     }

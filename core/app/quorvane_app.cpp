@@ -54,14 +54,21 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     _syncGates();
     connect(&_auth, &AuthProvider::changed, this, &QuorvaneApp::_syncGates);
 
-    // Branding changes the colours and the title, not the pages: they keep their state.
-    // Both fade over from the old look.
+    // Branding changes the colours and the title, not the pages: they keep their state. A new look fades over
+    // from the old one; a branding whose colours are the ones on screen (the usual first answer) changes only
+    // the title, without rebuilding the style.
     connect(&_branding, &BrandingProvider::changed, this, [this] {
+        if (brandingThemeColors(_branding) == _themeColors) {
+            _applyBranding();
+            return;
+        }
         ThemeTransition::run(this, [this] {
             _applyLanguage();
             _applyBranding();
         });
     });
+    // A picture of the old look over a page it did not show would be a ghost of the previous page.
+    connect(&_router, &AppRouter::changed, this, [this] { ThemeTransition::cancel(this); });
     connect(&_locale, &LocaleProvider::changed, this, [this] {
         ThemeTransition::run(this, [this] {
             _applyLanguage();
@@ -108,7 +115,8 @@ void QuorvaneApp::_applyLanguage() {
     QFont base = QApplication::font();
     base.setPointSizeF(kBodyPointSize);
     const QFont font = buildTextTheme(code, base);
-    applyAppTheme(*qApp, buildAppTheme(brandingThemeColors(_branding), font));
+    _themeColors = brandingThemeColors(_branding);
+    applyAppTheme(*qApp, buildAppTheme(_themeColors, font));
     _qtTexts->apply(code);
     // Application-wide too, so tooltips and dialogs opened without a parent follow the language.
     QApplication::setLayoutDirection(_locale.layoutDirection());

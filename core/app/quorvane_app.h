@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
+
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -64,4 +66,6 @@ private:
     PasswordGate* _passwordGate = nullptr;
     // The user the gates belong to.
     std::optional<QString> _gateUser;
+    // The branding colours of the style applied now.
+    ThemeColors _themeColors;
 };

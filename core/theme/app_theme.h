@@ -14,6 +14,8 @@ struct ThemeColors {
     QColor navy = QColor::fromRgba(0xFF0B2545);
     QColor primary = QColor::fromRgba(0xFF0F7C82);
     QColor secondary = QColor::fromRgba(0xFFC9A44C);
+
+    bool operator==(const ThemeColors&) const = default;
 };
 
 // The application's look: a palette, the text font and one stylesheet for the whole application.

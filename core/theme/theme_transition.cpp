@@ -12,14 +12,17 @@ QWidget* ThemeTransition::overlay(QWidget* widget) {
     return widget ? widget->findChild<QLabel*>(kOverlayName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void ThemeTransition::cancel(QWidget* widget) {
+    delete overlay(widget);
+}
+
 void ThemeTransition::run(QWidget* widget, const std::function<void()>& apply, std::chrono::milliseconds duration) {
     if (!widget || !widget->isVisible() || duration.count() <= 0) {
         apply();
         return;
     }
     // The picture of a transition still fading belongs to no look anymore: take the widget as it is now.
-    if (QWidget* previous = overlay(widget))
-        delete previous;
+    cancel(widget);
     const QPixmap before = widget->grab();
     apply();
 

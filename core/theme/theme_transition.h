@@ -16,6 +16,9 @@ public:
     static void run(QWidget* widget, const std::function<void()>& apply,
                     std::chrono::milliseconds duration = kDuration);
 
+    // Drops the picture of the old look at once (what it shows no longer matches what lies below it).
+    static void cancel(QWidget* widget);
+
     // The picture fading out over `widget`, or null when no transition is running.
     static QWidget* overlay(QWidget* widget);
 };

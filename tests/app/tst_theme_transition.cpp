@@ -52,6 +52,19 @@ private Q_SLOTS:
         QCOMPARE(window.findChildren<QLabel*>().size(), 1);
     }
 
+    void cancelDropsThePicture() {
+        QWidget window;
+        window.resize(200, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ThemeTransition::run(
+            &window, [] {}, 10s);
+        QVERIFY(ThemeTransition::overlay(&window));
+        ThemeTransition::cancel(&window);
+        QVERIFY(!ThemeTransition::overlay(&window));
+        ThemeTransition::cancel(&window);
+    }
+
     void hiddenOrInstantOnlyApplies() {
         QWidget hidden;
         int applied = 0;

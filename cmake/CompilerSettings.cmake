@@ -1,9 +1,12 @@
 # Shared compile settings: every target links quorvane_options instead of repeating flags.
 add_library(quorvane_options INTERFACE)
 target_compile_features(quorvane_options INTERFACE cxx_std_20)
-target_compile_options(quorvane_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+target_compile_options(quorvane_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+    -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual)
 target_compile_definitions(quorvane_options INTERFACE
     QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)

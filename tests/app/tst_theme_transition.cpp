@@ -1,4 +1,4 @@
-#include "core/theme/theme_transition.h"
+#include "core/theme/ui/theme_transition.h"
 
 #include <QLabel>
 #include <QPalette>

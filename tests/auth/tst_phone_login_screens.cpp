@@ -1,5 +1,5 @@
-#include "core/components/busy_button.h"
-#include "core/components/toast.h"
+#include "core/components/ui/busy_button.h"
+#include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/models/otp_screen_args.h"

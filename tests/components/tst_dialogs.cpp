@@ -1,5 +1,5 @@
-#include "core/components/dialogs.h"
-#include "core/components/toast.h"
+#include "core/components/ui/dialogs.h"
+#include "core/components/ui/toast.h"
 #include "tests/support/await_task.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
-#include "core/components/busy_button.h"
-#include "core/components/error_line.h"
-#include "core/components/spinner.h"
-#include "core/components/text_field.h"
-#include "core/theme/app_theme.h"
+#include "core/components/ui/busy_button.h"
+#include "core/components/ui/error_line.h"
+#include "core/components/ui/spinner.h"
+#include "core/components/ui/text_field.h"
+#include "core/theme/ui/app_theme.h"
 
 #include <QApplication>
 #include <QLabel>

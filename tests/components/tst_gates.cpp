@@ -1,13 +1,13 @@
 // The access gates: the platform notice above every page, and, for a signed-in user, the consent gate around
 // the password gate around the page area. Each gate is driven against the scripted server.
 
-#include "core/app/quorvane_app.h"
+#include "core/app/ui/quorvane_app.h"
 #include "core/branding/branding_provider.h"
-#include "core/components/busy_button.h"
-#include "core/components/gates/consent_gate.h"
-#include "core/components/gates/password_gate.h"
-#include "core/components/gates/platform_notice.h"
-#include "core/main/startup.h"
+#include "core/components/ui/busy_button.h"
+#include "core/components/ui/gates/consent_gate.h"
+#include "core/components/ui/gates/password_gate.h"
+#include "core/components/ui/gates/platform_notice.h"
+#include "core/main/ui/startup.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "core/utils/error_text.h"

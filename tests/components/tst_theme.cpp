@@ -1,8 +1,8 @@
-#include "core/components/dialogs.h"
-#include "core/components/material_icons.h"
-#include "core/theme/app_fonts.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/text_theme.h"
+#include "core/components/ui/dialogs.h"
+#include "core/components/ui/material_icons.h"
+#include "core/theme/ui/app_fonts.h"
+#include "core/theme/ui/app_theme.h"
+#include "core/theme/ui/text_theme.h"
 #include "tests/support/page_test.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // the access gates, which the seeded teacher passes), and signing out from the account menu lands on the start
 // page with the stored session emptied and the gates gone.
 
-#include "core/app/quorvane_app.h"
+#include "core/app/ui/quorvane_app.h"
 #include "core/branding/branding_provider.h"
-#include "core/components/account_menu_button.h"
-#include "core/components/gates/consent_gate.h"
-#include "core/components/gates/password_gate.h"
-#include "core/components/gates/platform_notice.h"
-#include "core/main/startup.h"
+#include "core/components/ui/account_menu_button.h"
+#include "core/components/ui/gates/consent_gate.h"
+#include "core/components/ui/gates/password_gate.h"
+#include "core/components/ui/gates/platform_notice.h"
+#include "core/main/ui/startup.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"

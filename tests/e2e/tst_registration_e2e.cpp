@@ -2,9 +2,9 @@
 // and one-time code, accept the terms, set a password, create the first child, reach the parent's home, then
 // sign out and sign in again with the new password.
 
-#include "core/app/quorvane_app.h"
+#include "core/app/ui/quorvane_app.h"
 #include "core/branding/branding_provider.h"
-#include "core/main/startup.h"
+#include "core/main/ui/startup.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"

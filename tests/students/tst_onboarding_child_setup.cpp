@@ -1,4 +1,4 @@
-#include "core/components/busy_button.h"
+#include "core/components/ui/busy_button.h"
 #include "core/router/app_router.h"
 #include "core/utils/error_text.h"
 #include "features/auth/ui/choice_chip_tile.h"

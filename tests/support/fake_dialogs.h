@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/components/dialogs.h"
+#include "core/components/ui/dialogs.h"
 
 #include <QList>
 #include <QString>

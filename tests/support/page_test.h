@@ -2,9 +2,9 @@
 
 // For tests that show pages: the application's fonts and theme, and pictures of what a test shows.
 
-#include "core/theme/app_fonts.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/text_theme.h"
+#include "core/theme/ui/app_fonts.h"
+#include "core/theme/ui/app_theme.h"
+#include "core/theme/ui/text_theme.h"
 
 #include <QApplication>
 #include <QDir>

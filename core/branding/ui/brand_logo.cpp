@@ -1,6 +1,6 @@
 #include "core/branding/ui/brand_logo.h"
 
-#include "core/components/material_icons.h"
+#include "core/components/ui/material_icons.h"
 
 #include <QCoreApplication>
 #include <QDir>

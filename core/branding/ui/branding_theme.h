@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/branding/branding_provider.h"
-#include "core/theme/app_theme.h"
+#include "core/theme/ui/app_theme.h"
 
 // The theme colours of the branding held now.
 inline ThemeColors brandingThemeColors(const BrandingProvider& branding) {

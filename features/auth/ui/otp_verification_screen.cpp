@@ -1,13 +1,13 @@
 #include "features/auth/ui/otp_verification_screen.h"
 
-#include "core/components/busy_button.h"
-#include "core/components/centered_column.h"
-#include "core/components/error_line.h"
-#include "core/components/material_icons.h"
-#include "core/components/text_field.h"
-#include "core/components/toast.h"
+#include "core/components/ui/busy_button.h"
+#include "core/components/ui/centered_column.h"
+#include "core/components/ui/error_line.h"
+#include "core/components/ui/material_icons.h"
+#include "core/components/ui/text_field.h"
+#include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
-#include "core/theme/app_theme.h"
+#include "core/theme/ui/app_theme.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/ui/entry_page.h"
@@ -307,7 +307,7 @@ QCoro::Task<> OtpVerificationScreen::_resend() {
         if (!self)
             co_return;
         _startCountdown(sent.expiresInSeconds);
-        Toast::show(this, sent.alreadyActive ? kStillValid : kNewCodeSent, _timing.message);
+        Toast::showOn(this, sent.alreadyActive ? kStillValid : kNewCodeSent, _timing.message);
     } catch (...) {
         if (self)
             _error->setError(errorText(std::current_exception()));

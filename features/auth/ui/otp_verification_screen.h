@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/page_scaffold.h"
+#include "core/app/ui/page_scaffold.h"
 #include "features/auth/models/otp_screen_args.h"
 
 #include <QCoro/QCoroTask>

@@ -1,11 +1,11 @@
 #include "features/auth/ui/phone_login_screen.h"
 
-#include "core/components/busy_button.h"
-#include "core/components/centered_column.h"
-#include "core/components/error_line.h"
-#include "core/components/material_icons.h"
-#include "core/components/text_field.h"
-#include "core/components/toast.h"
+#include "core/components/ui/busy_button.h"
+#include "core/components/ui/centered_column.h"
+#include "core/components/ui/error_line.h"
+#include "core/components/ui/material_icons.h"
+#include "core/components/ui/text_field.h"
+#include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
 #include "core/utils/error_text.h"
 #include "features/auth/models/otp_screen_args.h"
@@ -220,7 +220,7 @@ QCoro::Task<> PhoneLoginScreen::_submit() {
             if (!self)
                 co_return;
             if (sent.alreadyActive)
-                Toast::show(this, kAlreadyActive, kAlreadyActiveMessageDuration);
+                Toast::showOn(this, kAlreadyActive, kAlreadyActiveMessageDuration);
             args.expiresInSeconds = sent.expiresInSeconds;
             router.push(kOtpPath, args.toExtra());
         }

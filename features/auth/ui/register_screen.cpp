@@ -2,7 +2,7 @@
 
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/brand_logo.h"
-#include "core/components/centered_column.h"
+#include "core/components/ui/centered_column.h"
 #include "core/router/app_router.h"
 #include "features/auth/ui/entry_page.h"
 #include "features/auth/ui/role_tile.h"

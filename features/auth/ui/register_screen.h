@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/page_scaffold.h"
+#include "core/app/ui/page_scaffold.h"
 
 class AppRouter;
 class BrandingProvider;

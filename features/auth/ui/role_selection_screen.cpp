@@ -3,8 +3,8 @@
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/brand_logo.h"
 #include "core/branding/ui/brand_watermark.h"
-#include "core/components/centered_column.h"
-#include "core/components/material_icons.h"
+#include "core/components/ui/centered_column.h"
+#include "core/components/ui/material_icons.h"
 #include "core/sdui/sdui_provider.h"
 #include "features/auth/ui/entry_page.h"
 

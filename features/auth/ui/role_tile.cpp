@@ -1,8 +1,8 @@
 #include "features/auth/ui/role_tile.h"
 
 #include "core/branding/ui/brand_image.h"
-#include "core/components/material_icons.h"
-#include "core/theme/app_theme.h"
+#include "core/components/ui/material_icons.h"
+#include "core/theme/ui/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "core/components/spinner.h"
+#include "core/components/ui/spinner.h"
 
 #include <QPainter>
 

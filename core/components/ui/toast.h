@@ -18,8 +18,8 @@ public:
 
     // Shows `text` at the bottom of `anchor`'s window for `duration`. Returns the toast, which deletes
     // itself when its time is up (or with the window).
-    static Toast* show(QWidget* anchor, const QString& text, std::chrono::milliseconds duration);
-    static Toast* show(QWidget* anchor, const QString& text) { return show(anchor, text, defaultDuration()); }
+    static Toast* showOn(QWidget* anchor, const QString& text, std::chrono::milliseconds duration);
+    static Toast* showOn(QWidget* anchor, const QString& text) { return showOn(anchor, text, defaultDuration()); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,8 +30,8 @@ private:
 };
 
 inline Toast* showToast(QWidget* anchor, const QString& text) {
-    return Toast::show(anchor, text);
+    return Toast::showOn(anchor, text);
 }
 inline Toast* showToast(QWidget* anchor, const QString& text, std::chrono::milliseconds duration) {
-    return Toast::show(anchor, text, duration);
+    return Toast::showOn(anchor, text, duration);
 }

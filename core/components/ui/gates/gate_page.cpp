@@ -1,6 +1,6 @@
-#include "core/components/gates/gate_page.h"
+#include "core/components/ui/gates/gate_page.h"
 
-#include "core/app/page_scaffold.h"
+#include "core/app/ui/page_scaffold.h"
 #include "core/branding/ui/brand_watermark.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"

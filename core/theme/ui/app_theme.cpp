@@ -1,4 +1,4 @@
-#include "core/theme/app_theme.h"
+#include "core/theme/ui/app_theme.h"
 
 #include <QApplication>
 #include <QEvent>

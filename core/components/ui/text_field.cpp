@@ -1,6 +1,6 @@
-#include "core/components/text_field.h"
+#include "core/components/ui/text_field.h"
 
-#include "core/components/material_icons.h"
+#include "core/components/ui/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

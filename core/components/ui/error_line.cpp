@@ -1,4 +1,4 @@
-#include "core/components/error_line.h"
+#include "core/components/ui/error_line.h"
 
 ErrorLine::ErrorLine(const QString& objectName, QWidget* parent)
     : QLabel(parent) {

@@ -1,6 +1,6 @@
-#include "core/components/dialogs.h"
+#include "core/components/ui/dialogs.h"
 
-#include "core/components/material_icons.h"
+#include "core/components/ui/material_icons.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "core/components/centered_column.h"
+#include "core/components/ui/centered_column.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

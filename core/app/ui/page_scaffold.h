@@ -21,7 +21,7 @@ public:
     void setBody(QWidget* body);
     QWidget* body() const { return _body; }
     void setBackAction(std::function<void()> back);
-    void addAction(QWidget* action);
+    void addTitleBarWidget(QWidget* widget);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,4 +1,4 @@
-#include "core/theme/text_theme.h"
+#include "core/theme/ui/text_theme.h"
 
 #include <QStringList>
 

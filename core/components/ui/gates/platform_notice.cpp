@@ -1,8 +1,8 @@
-#include "core/components/gates/platform_notice.h"
+#include "core/components/ui/gates/platform_notice.h"
 
-#include "core/components/material_icons.h"
+#include "core/components/ui/material_icons.h"
 #include "core/network/api_client.h"
-#include "core/theme/app_theme.h"
+#include "core/theme/ui/app_theme.h"
 #include "core/utils/json_text.h"
 
 #include <QFrame>

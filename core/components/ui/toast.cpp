@@ -1,4 +1,4 @@
-#include "core/components/toast.h"
+#include "core/components/ui/toast.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -17,13 +17,13 @@ void Toast::setDefaultDuration(std::chrono::milliseconds duration) {
     g_defaultDuration = duration;
 }
 
-Toast* Toast::show(QWidget* anchor, const QString& text, std::chrono::milliseconds duration) {
+Toast* Toast::showOn(QWidget* anchor, const QString& text, std::chrono::milliseconds duration) {
     QWidget* window = anchor->window();
     for (auto* previous : window->findChildren<Toast*>(QString(), Qt::FindDirectChildrenOnly))
         previous->deleteLater();
     auto* toast = new Toast(window, text);
     QTimer::singleShot(duration, toast, &QObject::deleteLater);
-    toast->QLabel::show();
+    toast->show();
     return toast;
 }
 

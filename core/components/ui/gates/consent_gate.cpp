@@ -1,8 +1,8 @@
-#include "core/components/gates/consent_gate.h"
+#include "core/components/ui/gates/consent_gate.h"
 
-#include "core/components/busy_button.h"
-#include "core/components/error_line.h"
-#include "core/components/material_icons.h"
+#include "core/components/ui/busy_button.h"
+#include "core/components/ui/error_line.h"
+#include "core/components/ui/material_icons.h"
 #include "core/network/api_client.h"
 #include "core/utils/json_text.h"
 

@@ -1,6 +1,6 @@
-#include "core/components/busy_button.h"
+#include "core/components/ui/busy_button.h"
 
-#include "core/components/spinner.h"
+#include "core/components/ui/spinner.h"
 
 namespace {
 constexpr int kSpinnerDiameter = 20;

@@ -1,6 +1,6 @@
-#include "core/app/page_scaffold.h"
+#include "core/app/ui/page_scaffold.h"
 
-#include "core/components/material_icons.h"
+#include "core/components/ui/material_icons.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -88,8 +88,8 @@ void PageScaffold::setBackAction(std::function<void()> back) {
     _back->setVisible(static_cast<bool>(_backAction));
 }
 
-void PageScaffold::addAction(QWidget* action) {
-    _actions->addWidget(action);
+void PageScaffold::addTitleBarWidget(QWidget* widget) {
+    _actions->addWidget(widget);
 }
 
 void PageScaffold::keyPressEvent(QKeyEvent* event) {

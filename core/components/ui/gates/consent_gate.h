@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/components/gates/gate_page.h"
+#include "core/components/ui/gates/gate_page.h"
 
 #include <QJsonObject>
 #include <optional>

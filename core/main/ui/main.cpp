@@ -1,6 +1,6 @@
 // The application library's entry point, called by the host once the window and the plug-ins exist.
 
-#include "core/main/startup.h"
+#include "core/main/ui/startup.h"
 #include "engine/engine.h"
 #include "engine/entry_point.h"
 

@@ -1,4 +1,4 @@
-#include "core/theme/app_fonts.h"
+#include "core/theme/ui/app_fonts.h"
 
 #include <QCoreApplication>
 #include <QDir>

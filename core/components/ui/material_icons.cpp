@@ -1,4 +1,4 @@
-#include "core/components/material_icons.h"
+#include "core/components/ui/material_icons.h"
 
 #include <QGuiApplication>
 #include <QPainter>

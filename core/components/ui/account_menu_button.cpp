@@ -1,11 +1,11 @@
-#include "core/components/account_menu_button.h"
+#include "core/components/ui/account_menu_button.h"
 
-#include "core/components/dialogs.h"
-#include "core/components/material_icons.h"
-#include "core/components/toast.h"
+#include "core/components/ui/dialogs.h"
+#include "core/components/ui/material_icons.h"
+#include "core/components/ui/toast.h"
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
-#include "core/theme/app_theme.h"
+#include "core/theme/ui/app_theme.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 

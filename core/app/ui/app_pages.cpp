@@ -1,6 +1,6 @@
-#include "core/app/page_scaffold.h"
-#include "core/app/quorvane_app.h"
-#include "core/components/account_menu_button.h"
+#include "core/app/ui/page_scaffold.h"
+#include "core/app/ui/quorvane_app.h"
+#include "core/components/ui/account_menu_button.h"
 #include "core/network/api_client.h"
 #include "core/registry/registry.h"
 #include "core/router/app_router.h"
@@ -64,6 +64,6 @@ QWidget* QuorvaneApp::_homePage(const QString& screen) {
         _routerView->pushPage(workspace);
     };
     auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise);
-    page->addAction(menu);
+    page->addTitleBarWidget(menu);
     return page;
 }

@@ -14,8 +14,8 @@ release: setup
 	cmake --preset release
 	cmake --build --preset release
 
-test: dev
-	ctest --preset dev
+test: setup
+	@scripts/test.sh
 
 run: release
 	scripts/run.sh

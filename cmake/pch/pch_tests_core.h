@@ -1,0 +1,5 @@
+// Precompiled for the tests of the non-UI library.
+#pragma once
+
+#include "cmake/pch/pch_core.h"
+

@@ -53,6 +53,17 @@ QPalette buildPalette(const ThemeColors& colors) {
     return palette;
 }
 
+// The shared display components' pieces: figure cards, cards with their own colour, clickable cards.
+QString displayComponentRules(const ThemeColors& colors) {
+    return QStringLiteral(R"(
+QLabel[statValue="true"] { color: %1; font-size: 20px; font-weight: bold; }
+QLabel[statLabel="true"] { color: %2; font-size: 12.5px; }
+QFrame[card="true"][customBackground="true"] { background: transparent; }
+QFrame[card="true"][clickable="true"]:focus { border: 2px solid %3; }
+)")
+        .arg(css(themecolors::onSurface), css(themecolors::muted), css(colors.primary));
+}
+
 } // namespace
 
 AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
@@ -156,6 +167,7 @@ QCheckBox { color: %1; spacing: 10px; }
                  css(withAlpha(colors.primary, 0.08)))
             .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)), css(themecolors::muted),
                  css(themecolors::error), css(withAlpha(themecolors::onSurface, 0.25)));
+    theme.styleSheet += displayComponentRules(colors);
     return theme;
 }
 

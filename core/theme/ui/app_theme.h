@@ -32,7 +32,9 @@ struct ThemeColors {
 // - labels: error=true (the error colour), muted=true (grey), small=true (12 px), fieldLabel=true (a field's
 //   label, semi-bold), heading=true (navy, 17 px, bold), iconTile=true (an icon in the primary colour on a tinted
 //   rounded square);
-// - scrolling page bodies: a QScrollArea named "pageScroll" (transparent, no frame).
+// - scrolling page bodies: a QScrollArea named "pageScroll" (transparent, no frame);
+// - the shared display components (core/components/ui) use statValue/statLabel labels and the card properties
+//   customBackground (the card paints its own colour) and clickable (a focus border).
 struct AppTheme {
     ThemeColors colors;
     QFont font;

@@ -1,0 +1,251 @@
+#include "core/components/ui/premium_card.h"
+#include "core/components/ui/role_badge.h"
+#include "core/components/ui/section_title.h"
+#include "core/components/ui/stat_card.h"
+#include "tests/support/page_test.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// The colour `colour` at `opacity` laid over `ground`.
+QColor over(const QColor& colour, qreal opacity, const QColor& ground) {
+    auto mix = [opacity](int c, int g) { return qRound(c * opacity + g * (1 - opacity)); };
+    return QColor(mix(colour.red(), ground.red()), mix(colour.green(), ground.green()),
+                  mix(colour.blue(), ground.blue()));
+}
+
+bool near(QColor actual, QColor expected, int tolerance = 3) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+QImage picture(QWidget* widget) {
+    return widget->grab().toImage();
+}
+
+} // namespace
+
+class TestDisplayComponents : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { usePageTheme(); }
+
+    void cardBackground_data() {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("default white") << QColor() << QColor(Qt::white);
+        QTest::newRow("navy") << QColor::fromRgba(0xFF0B2545) << QColor::fromRgba(0xFF0B2545);
+        QTest::newRow("faint green") << QColor::fromRgba(0xFFE8F5E9) << QColor::fromRgba(0xFFE8F5E9);
+    }
+    // A card's own colour fills it; without one it is the stylesheet's white.
+    void cardBackground() {
+        QFETCH(QColor, background);
+        QFETCH(QColor, expected);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto* card = new PremiumCard(new QLabel(QStringLiteral("محتوى")));
+        card->setBackground(background);
+        layout->addWidget(card);
+        page.resize(240, 140);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QImage image = picture(card);
+        QVERIFY2(near(image.pixelColor(4, image.height() / 2), expected),
+                 qPrintable(image.pixelColor(4, image.height() / 2).name()));
+        // The shadow sits under the card.
+        QVERIFY(page.findChild<QWidget*>(QStringLiteral("cardShadow")));
+    }
+
+    void cardClicks_data() {
+        QTest::addColumn<bool>("clickable");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("clickable") << true << 4;
+        QTest::newRow("plain") << false << 0;
+    }
+    // Click, Enter, Return and Space each click once; a press dragged off the card does not.
+    void cardClicks() {
+        QFETCH(bool, clickable);
+        QFETCH(int, expected);
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* card = new PremiumCard(new QLabel(QStringLiteral("الواجبات")));
+        card->setClickable(clickable);
+        layout->addWidget(card);
+        page.resize(300, 120);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(card->focusPolicy() == Qt::StrongFocus, clickable);
+        QSignalSpy clicked(card, &PremiumCard::clicked);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QTest::keyClick(card, Qt::Key_Return);
+        QTest::keyClick(card, Qt::Key_Enter);
+        QTest::keyClick(card, Qt::Key_Space);
+        QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+        QTest::mouseRelease(card, Qt::LeftButton, {}, card->rect().bottomRight() + QPoint(30, 30));
+        QCOMPARE(clicked.count(), expected);
+    }
+
+    void statCard_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("right to left") << Qt::RightToLeft;
+        QTest::newRow("left to right") << Qt::LeftToRight;
+    }
+    // Figures and labels from the server are shown as they are, never as markup, at the card's start edge
+    // whatever the direction of their own text; the tile is tinted with the accent and the icon drawn in it.
+    void statCard() {
+        QFETCH(Qt::LayoutDirection, direction);
+        const QColor gold = QColor::fromRgba(0xFFC9A44C);
+        StatCard card(QStringLiteral("<b>إجمالي</b> أرباحك"), QStringLiteral("1200"), QStringLiteral("wallet"), gold);
+        card.setLayoutDirection(direction);
+        card.resize(220, 170);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto* label = card.findChild<QLabel*>(QStringLiteral("statLabel"));
+        auto* value = card.findChild<QLabel*>(QStringLiteral("statValue"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(value->textFormat(), Qt::PlainText);
+        QVERIFY(value->font().bold());
+        QVERIFY(value->fontInfo().pixelSize() > label->fontInfo().pixelSize());
+        const QImage figure = picture(value);
+        int inkLeft = figure.width(), inkRight = -1;
+        for (int y = 0; y < figure.height(); ++y)
+            for (int x = 0; x < figure.width(); ++x)
+                if (qGray(figure.pixel(x, y)) < 128) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+        QVERIFY(inkRight >= 0);
+        if (direction == Qt::RightToLeft)
+            QVERIFY2(inkLeft > figure.width() / 2, qPrintable(QString::number(inkLeft)));
+        else
+            QVERIFY2(inkRight < figure.width() / 2, qPrintable(QString::number(inkRight)));
+
+        auto* tile = card.findChild<IconTile*>();
+        const QImage image = picture(tile);
+        const QColor ground = tile->palette().color(QPalette::Window);
+        QVERIFY2(near(image.pixelColor(image.width() / 2, 3), over(gold, 0.12, ground)),
+                 qPrintable(image.pixelColor(image.width() / 2, 3).name() + ground.name()));
+        bool iconDrawn = false;
+        for (int y = 0; y < image.height() && !iconDrawn; ++y)
+            for (int x = 0; x < image.width() && !iconDrawn; ++x)
+                iconDrawn = near(image.pixelColor(x, y), gold, 12);
+        QVERIFY(iconDrawn);
+    }
+
+    void sectionTitleTrailingAtTheFarEnd_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("right to left") << Qt::RightToLeft;
+        QTest::newRow("left to right") << Qt::LeftToRight;
+    }
+    void sectionTitleTrailingAtTheFarEnd() {
+        QFETCH(Qt::LayoutDirection, direction);
+        auto* more = new QPushButton(QStringLiteral("عرض الكل"));
+        SectionTitle title(QStringLiteral("<i>الحصص</i> القادمة"), more);
+        title.setLayoutDirection(direction);
+        title.resize(400, 60);
+        title.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&title));
+        auto* text = title.findChild<QLabel*>(QStringLiteral("sectionTitleText"));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        if (direction == Qt::RightToLeft) {
+            QVERIFY(more->geometry().right() < text->geometry().left() + 1);
+            QCOMPARE(more->geometry().left(), title.layout()->contentsRect().left());
+        } else {
+            QVERIFY(more->geometry().left() > text->geometry().left());
+            QCOMPARE(more->geometry().right(), title.layout()->contentsRect().right());
+        }
+        // Replacing and removing the trailing element.
+        QPointer<QPushButton> old(more);
+        title.setTrailing(nullptr);
+        QVERIFY(old.isNull());
+        QCOMPARE(title.trailing(), nullptr);
+    }
+
+    // The pill is tinted with the colour, the label drawn in it, and a longer label makes a wider pill.
+    void roleBadgeTintAndWidth() {
+        const QColor red = QColor::fromRgba(0xFFD32F2F);
+        RoleBadge badge(QStringLiteral("دخول خفي"), red);
+        badge.resize(badge.sizeHint());
+        badge.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&badge));
+        const QImage image = picture(&badge);
+        const QColor ground = badge.palette().color(QPalette::Window);
+        QVERIFY(near(image.pixelColor(image.width() / 2, 1), over(red, 0.12, ground)));
+        const int shortWidth = badge.sizeHint().width();
+        badge.setLabel(QStringLiteral("دخول خفي للمشرف"));
+        QVERIFY(badge.sizeHint().width() > shortWidth);
+        QCOMPARE(badge.accessibleName(), QStringLiteral("دخول خفي للمشرف"));
+    }
+
+    void gallery_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ar") << QStringLiteral("ar");
+        QTest::newRow("en") << QStringLiteral("en");
+    }
+    // A picture of every component together, for looking at them (QUORVANE_SCREENSHOTS).
+    void gallery() {
+        QFETCH(QString, language);
+        usePageTheme(language);
+        const bool arabic = language == QLatin1String("ar");
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(24, 16, 24, 24);
+        column->setSpacing(12);
+
+        column->addWidget(new SectionTitle(arabic ? QStringLiteral("ملخص الأسبوع") : QStringLiteral("This week"),
+                                           new RoleBadge(arabic ? QStringLiteral("دخول خفي") : QStringLiteral("Ghost"),
+                                                         QColor::fromRgba(0xFF0F7C82))));
+        auto* grid = new QGridLayout;
+        grid->setSpacing(12);
+        const struct {
+            const char16_t* ar;
+            const char16_t* en;
+            const char* value;
+            const char* icon;
+            QRgb colour;
+        } stats[] = {
+            {u"الطلاب النشطون", u"Active students", "42", "groups", 0xFF0F7C82},
+            {u"الحصص المكتملة", u"Completed classes", "17", "check_circle", 0xFF2E7D32},
+            {u"إجمالي أرباحك", u"Your earnings", "1200", "trending_up", 0xFFC9A44C},
+            {u"الرصيد المتاح للسحب", u"Available to withdraw", "800", "account_balance_wallet", 0xFF0B2545},
+        };
+        int i = 0;
+        for (const auto& s : stats) {
+            grid->addWidget(new StatCard(QString::fromUtf16(arabic ? s.ar : s.en), QString::fromLatin1(s.value),
+                                         QString::fromLatin1(s.icon), QColor::fromRgba(s.colour)),
+                            0, i++);
+        }
+        column->addLayout(grid);
+        column->addWidget(
+            new SectionTitle(arabic ? QStringLiteral("الحصص القادمة") : QStringLiteral("Upcoming classes")));
+        auto* plain = new PremiumCard(
+            new QLabel(arabic ? QStringLiteral("الرياضيات — الصف الثالث") : QStringLiteral("Mathematics — Grade 3")));
+        plain->setClickable(true);
+        column->addWidget(plain);
+        auto* navy = new PremiumCard(
+            new QLabel(arabic ? QStringLiteral("بطاقة بلون خاص") : QStringLiteral("A card in its own colour")));
+        navy->content()->setStyleSheet(QStringLiteral("color: white;"));
+        navy->setBackground(QColor::fromRgba(0xFF0B2545));
+        column->addWidget(navy);
+        column->addStretch(1);
+        page.resize(900, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        keepPicture(&page, QStringLiteral("display_components_") + language);
+    }
+};
+
+QTEST_MAIN(TestDisplayComponents)
+#include "tst_display_components.moc"

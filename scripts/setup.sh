@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 DEB_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev openssl
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
-    qt6-translations-l10n qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+    qt6-translations-l10n qt6-l10n-tools qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
     fonts-material-design-icons-iconfont fonts-inter fonts-noto-core
     xvfb xauth x11-apps imagemagick
     dbus dbus-daemon gnome-keyring libsecret-1-0

@@ -7,6 +7,7 @@
 #include "core/components/ui/gates/consent_gate.h"
 #include "core/components/ui/gates/password_gate.h"
 #include "core/components/ui/gates/platform_notice.h"
+#include "core/i18n/app_translations.h"
 #include "core/i18n/locale_provider.h"
 #include "core/i18n/qt_translations.h"
 #include "core/network/api_client.h"
@@ -35,7 +36,8 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     , _branding(registry.get<BrandingProvider>())
     , _api(registry.get<ApiClient>())
     , _dialogs(dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>(this))
-    , _qtTexts(std::make_unique<QtTranslations>()) {
+    , _qtTexts(std::make_unique<QtTranslations>())
+    , _appTexts(std::make_unique<AppTranslations>()) {
     setObjectName(QStringLiteral("quorvaneApp"));
     setAttribute(Qt::WA_StyledBackground, true);
 
@@ -118,6 +120,7 @@ void QuorvaneApp::_applyLanguage() {
     _themeColors = brandingThemeColors(_branding);
     applyAppTheme(*qApp, buildAppTheme(_themeColors, font));
     _qtTexts->apply(code);
+    _appTexts->apply(code, _locale.isRtl());
     // Application-wide too, so tooltips and dialogs opened without a parent follow the language.
     QApplication::setLayoutDirection(_locale.layoutDirection());
     setLayoutDirection(_locale.layoutDirection());

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ApiClient;
+class AppTranslations;
 class AppRouter;
 class AuthProvider;
 class ConsentGate;
@@ -60,6 +61,7 @@ private:
     ApiClient& _api;
     std::unique_ptr<Dialogs> _dialogs;
     std::unique_ptr<QtTranslations> _qtTexts;
+    std::unique_ptr<AppTranslations> _appTexts;
     RouterView* _routerView;
     PlatformNotice* _notice;
     ConsentGate* _consentGate = nullptr;

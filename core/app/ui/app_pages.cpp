@@ -59,7 +59,7 @@ QWidget* QuorvaneApp::_homePage(const QString& screen) {
     auto* page = qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen));
     auto openEnterprise = [this] {
         auto* workspace = qobject_cast<PageScaffold*>(
-            makePlaceholderPage(QStringLiteral("التواصل والجدولة والتقييمات"), QStringLiteral("EnterpriseWorkspace")));
+            makePlaceholderPage(tr("التواصل والجدولة والتقييمات"), QStringLiteral("EnterpriseWorkspace")));
         workspace->setBackAction([this, workspace] { _routerView->closePage(workspace); });
         _routerView->pushPage(workspace);
     };

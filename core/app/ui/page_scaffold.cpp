@@ -22,11 +22,7 @@ PageScaffold::PageScaffold(const QString& title, QWidget* parent)
     _back = new QToolButton;
     _back->setObjectName(QStringLiteral("backButton"));
     _back->setAutoRaise(true);
-    _back->setToolTip(QStringLiteral("رجوع"));
-    // The arrow points towards the start edge, whichever the text direction.
     _back->setFont(materialicons::font(24));
-    _back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
-                                                        : QStringLiteral("arrow_back"));
     _back->setCursor(Qt::PointingHandCursor);
     _back->hide();
     connect(_back, &QToolButton::clicked, this, [this] {
@@ -64,6 +60,27 @@ PageScaffold::PageScaffold(const QString& title, QWidget* parent)
     _layout->setSpacing(0);
     _layout->addWidget(bar);
     _layout->addStretch(1);
+    _retranslate();
+    _updateBackArrow();
+}
+
+void PageScaffold::_retranslate() {
+    _back->setToolTip(tr("رجوع"));
+    _back->setAccessibleName(_back->toolTip());
+}
+
+void PageScaffold::_updateBackArrow() {
+    // The arrow points towards the start edge, whichever the text direction.
+    _back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
+                                                        : QStringLiteral("arrow_back"));
+}
+
+void PageScaffold::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        _updateBackArrow();
+    else if (event->type() == QEvent::LanguageChange)
+        _retranslate();
 }
 
 void PageScaffold::setTitle(const QString& title) {

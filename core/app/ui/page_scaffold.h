@@ -25,8 +25,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void _retranslate();
+    void _updateBackArrow();
+
     QLabel* _title;
     QToolButton* _back;
     QHBoxLayout* _actions;

@@ -14,13 +14,6 @@
 
 namespace {
 
-const QString kTooltip = QStringLiteral("الحساب");
-const QString kEnterprise = QStringLiteral("التواصل والجدولة والتقييمات");
-const QString kLanguage = QStringLiteral("اللغة");
-const QString kLogout = QStringLiteral("تسجيل الخروج");
-const QString kLogoutQuestion = QStringLiteral("هل تريد تسجيل الخروج من حسابك؟");
-const QString kCancel = QStringLiteral("إلغاء");
-const QString kSaveFailed = QStringLiteral("تعذر حفظ اللغة على هذا الجهاز. سيبقى الاختيار لهذه الجلسة.");
 const QString kStartPath = QStringLiteral("/");
 
 } // namespace
@@ -38,8 +31,8 @@ AccountMenuButton::AccountMenuButton(AuthProvider& auth, LocaleProvider& locale,
     , _timing(timing)
     , _menu(new QMenu(this)) {
     setObjectName(QStringLiteral("accountMenuButton"));
-    setToolTip(kTooltip);
-    setAccessibleName(kTooltip);
+    setToolTip(tr("الحساب"));
+    setAccessibleName(toolTip());
     // The icon is the Material glyph of this name, drawn in the button's text colour.
     setFont(materialicons::font(26));
     setText(QStringLiteral("account_circle"));
@@ -66,7 +59,7 @@ void AccountMenuButton::_rebuildMenu() {
     _menu->clear();
     const QColor iconColour = themecolors::muted;
 
-    auto* enterprise = _menu->addAction(kEnterprise);
+    auto* enterprise = _menu->addAction(tr("التواصل والجدولة والتقييمات"));
     enterprise->setObjectName(QStringLiteral("accountMenuEnterprise"));
     connect(enterprise, &QAction::triggered, this, [this] {
         if (_openEnterprise)
@@ -83,11 +76,11 @@ void AccountMenuButton::_rebuildMenu() {
         entry->setEnabled(false);
     }
 
-    auto* language = _menu->addAction(materialicons::icon(QStringLiteral("language"), iconColour, 22), kLanguage);
+    auto* language = _menu->addAction(materialicons::icon(QStringLiteral("language"), iconColour, 22), tr("اللغة"));
     language->setObjectName(QStringLiteral("accountMenuLanguage"));
     connect(language, &QAction::triggered, this, [this] { (void)_chooseLanguage(); });
 
-    auto* logout = _menu->addAction(materialicons::icon(QStringLiteral("logout"), iconColour, 22), kLogout);
+    auto* logout = _menu->addAction(materialicons::icon(QStringLiteral("logout"), iconColour, 22), tr("تسجيل الخروج"));
     logout->setObjectName(QStringLiteral("accountMenuLogout"));
     connect(logout, &QAction::triggered, this, [this] { (void)_logout(); });
 }
@@ -108,7 +101,8 @@ QCoro::Task<> AccountMenuButton::_chooseLanguage() {
         if (languages[i].languageCode == locale.languageCode())
             current = i;
     }
-    const auto chosen = co_await _dialogs.choose(this, kLanguage, names, current);
+    const QString title = tr("اللغة");
+    const auto chosen = co_await _dialogs.choose(this, title, names, current);
     if (!self || !chosen || *chosen < 0 || *chosen >= languages.size())
         co_return;
 
@@ -122,12 +116,17 @@ QCoro::Task<> AccountMenuButton::_chooseLanguage() {
     QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : window.data();
     if (!anchor || router.stack().empty() || router.current().key != page)
         co_return;
-    showToast(anchor, kSaveFailed, duration);
+    // In the language just chosen.
+    const QString message = tr("تعذر حفظ اللغة على هذا الجهاز. سيبقى الاختيار لهذه الجلسة.");
+    showToast(anchor, message, duration);
 }
 
 QCoro::Task<> AccountMenuButton::_logout() {
     QPointer<AccountMenuButton> self(this);
-    const bool confirmed = co_await _dialogs.confirm(this, kLogout, kLogoutQuestion, kCancel, kLogout);
+    const QString logout = tr("تسجيل الخروج");
+    const QString question = tr("هل تريد تسجيل الخروج من حسابك؟");
+    const QString cancel = tr("إلغاء");
+    const bool confirmed = co_await _dialogs.confirm(this, logout, question, cancel, logout);
     if (!self || !confirmed)
         co_return;
 

@@ -53,6 +53,14 @@ void TextField::setText(const QString& text) {
     _message->hide();
 }
 
+void TextField::setLabel(const QString& label) {
+    _label->setText(label);
+}
+
+QString TextField::label() const {
+    return _label->text();
+}
+
 void TextField::setHint(const QString& hint) {
     _edit->setPlaceholderText(hint);
 }
@@ -74,7 +82,8 @@ void TextField::setPassword(bool toggle) {
     _visibility->setProperty("fieldIcon", true);
     _visibility->setFont(materialicons::font(20));
     _visibility->setText(QStringLiteral("visibility"));
-    _visibility->setToolTip(QStringLiteral("إظهار كلمة المرور"));
+    _visibility->setToolTip(tr("إظهار كلمة المرور"));
+    _visibility->setAccessibleName(_visibility->toolTip());
     connect(_visibility, &QToolButton::clicked, this, [this] { _setTextHidden(!isTextHidden()); });
     // The button sits inside the field at its end edge; the text keeps clear of it.
     auto* inner = new QHBoxLayout(_edit);
@@ -98,6 +107,8 @@ void TextField::_keepTextClearOfVisibility() {
 void TextField::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange)
         _keepTextClearOfVisibility();
+    if (event->type() == QEvent::LanguageChange && _visibility)
+        _setTextHidden(isTextHidden());
     QWidget::changeEvent(event);
 }
 
@@ -109,7 +120,8 @@ void TextField::_setTextHidden(bool hidden) {
     _edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     if (_visibility) {
         _visibility->setText(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
-        _visibility->setToolTip(hidden ? QStringLiteral("إظهار كلمة المرور") : QStringLiteral("إخفاء كلمة المرور"));
+        _visibility->setToolTip(hidden ? tr("إظهار كلمة المرور") : tr("إخفاء كلمة المرور"));
+        _visibility->setAccessibleName(_visibility->toolTip());
     }
 }
 

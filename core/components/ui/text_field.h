@@ -23,6 +23,8 @@ public:
     QLineEdit* edit() const { return _edit; }
     QString text() const;
     void setText(const QString& text);
+    void setLabel(const QString& label);
+    QString label() const;
     void setHint(const QString& hint);
     void setCheck(Check check) { _check = std::move(check); }
     // Typed left to right whatever the page's direction (phone numbers, codes, ids).

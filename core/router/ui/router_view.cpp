@@ -3,6 +3,7 @@
 #include "core/app/ui/page_scaffold.h"
 #include "core/router/route_args.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -79,12 +80,13 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
 } // namespace
 
 QWidget* makePlaceholderPage(const QString& title, const QString& screen) {
-    return messagePage(title, screen, QStringLiteral("هذه الصفحة قيد الإعداد."),
+    return messagePage(title, screen, QCoreApplication::translate("RouterView", "هذه الصفحة قيد الإعداد."),
                        QStringLiteral("placeholder_") + screen);
 }
 
 QWidget* makeErrorPage(const QString& title, const QString& reason) {
-    return messagePage(title, QStringLiteral("تعذر فتح الصفحة"), reason, QStringLiteral("routeErrorPage"));
+    return messagePage(title, QCoreApplication::translate("RouterView", "تعذر فتح الصفحة"), reason,
+                       QStringLiteral("routeErrorPage"));
 }
 
 RouterView::RouterView(AppRouter& router, QWidget* parent)

@@ -20,15 +20,6 @@ const QString kVersionKey = QStringLiteral("version");
 const QString kTextKey = QStringLiteral("text");
 const QString kAcceptedKey = QStringLiteral("accepted");
 
-const QString kTitle = QStringLiteral("الحقوق والواجبات والموافقة");
-const QString kLoad = QStringLiteral("تحميل السياسة");
-const QString kLoading = QStringLiteral("جارٍ تحميل السياسة...");
-const QString kSignInAgain = QStringLiteral("إعادة تسجيل الدخول");
-const QString kVersion = QStringLiteral("النسخة: %1");
-const QString kAgree = QStringLiteral("قرأت وأوافق صراحةً على هذه الشروط");
-const QString kConfirm = QStringLiteral("تأكيد الموافقة والدخول");
-const QString kNoText = QStringLiteral("لا يتوفر نص السياسة حالياً.");
-
 // Wide enough for comfortable reading lines, narrow enough not to sprawl on a large window.
 constexpr int kColumnWidth = 760;
 constexpr int kStatusIconSize = 56;
@@ -65,12 +56,12 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _errorLine = new ErrorLine(QStringLiteral("consentError"));
     column->addWidget(_errorLine);
 
-    _loadButton = new QPushButton(kLoad);
+    _loadButton = new QPushButton;
     _loadButton->setObjectName(QStringLiteral("consentLoadButton"));
     _loadButton->setProperty("raised", true);
     _loadButton->setCursor(Qt::PointingHandCursor);
     connect(_loadButton, &QPushButton::clicked, this, [this] { (void)_load(); });
-    _signOutButton = new QPushButton(kSignInAgain);
+    _signOutButton = new QPushButton;
     _signOutButton->setObjectName(QStringLiteral("consentSignOutButton"));
     _signOutButton->setProperty("outlined", true);
     _signOutButton->setCursor(Qt::PointingHandCursor);
@@ -111,7 +102,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _text->setMinimumHeight(160);
     _text->document()->setDocumentMargin(14);
     policy->addWidget(_text, 1);
-    _emptyText = new QLabel(kNoText);
+    _emptyText = new QLabel;
     _emptyText->setObjectName(QStringLiteral("consentEmptyText"));
     _emptyText->setProperty("muted", true);
     _emptyText->setAlignment(Qt::AlignCenter);
@@ -119,7 +110,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _emptyText->setMinimumHeight(120);
     policy->addWidget(_emptyText, 1);
 
-    _agree = new QCheckBox(kAgree);
+    _agree = new QCheckBox;
     _agree->setObjectName(QStringLiteral("consentAgree"));
     _agree->setCursor(Qt::PointingHandCursor);
     connect(_agree, &QCheckBox::toggled, this, [this](bool on) {
@@ -128,7 +119,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     });
     policy->addWidget(_agree);
 
-    _confirmButton = BusyButton::raised(kConfirm, QStringLiteral("consentConfirmButton"));
+    _confirmButton = BusyButton::raised(QString(), QStringLiteral("consentConfirmButton"));
     connect(_confirmButton, &QPushButton::clicked, this, [this] { (void)_confirm(); });
     policy->addWidget(_confirmButton);
     column->addWidget(_policyBox, 1);
@@ -136,13 +127,24 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _bottomFill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(_bottomFill);
 
-    setPage(kTitle, QStringLiteral("consentPage"), canvas);
+    setPage(QStringLiteral("consentPage"), canvas);
+    _retranslate();
     _render();
     (void)_load();
 }
 
 bool ConsentGate::isSatisfied() const {
     return _policy && isExactlyTrue(_policy->value(kAcceptedKey));
+}
+
+void ConsentGate::_retranslate() {
+    setTitle(tr("الحقوق والواجبات والموافقة"));
+    _signOutButton->setText(tr("إعادة تسجيل الدخول"));
+    _emptyText->setText(tr("لا يتوفر نص السياسة حالياً."));
+    _agree->setText(tr("قرأت وأوافق صراحةً على هذه الشروط"));
+    _confirmButton->setLabel(tr("تأكيد الموافقة والدخول"));
+    if (_policy)
+        _version->setText(tr("النسخة: %1").arg(jsonTextForm(_policy->value(kVersionKey))));
 }
 
 void ConsentGate::_render() {
@@ -159,7 +161,7 @@ void ConsentGate::_render() {
     _errorLine->setError(_error);
     _loadButton->setVisible(!_policy);
     _loadButton->setEnabled(!_busy);
-    _loadButton->setText(_busy ? kLoading : kLoad);
+    _loadButton->setText(_busy ? tr("جارٍ تحميل السياسة...") : tr("تحميل السياسة"));
     _signOutButton->setVisible(!_error.isEmpty());
     _signOutButton->setEnabled(!_busy && !_signingOut);
 
@@ -190,7 +192,7 @@ QCoro::Task<> ConsentGate::_load() {
 
     if (!failure) {
         _policy = *data;
-        _version->setText(kVersion.arg(jsonTextForm(_policy->value(kVersionKey))));
+        _retranslate();
         const QString text = jsonTextForm(_policy->value(kTextKey));
         _text->setPlainText(text);
         _text->setVisible(!text.isEmpty());

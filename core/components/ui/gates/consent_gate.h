@@ -30,6 +30,7 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _confirm();
     void _render() override;
+    void _retranslate() override;
 
     QVBoxLayout* _column;
     QWidget* _topFill;

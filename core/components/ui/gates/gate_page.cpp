@@ -5,6 +5,7 @@
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 GatePage::GatePage(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent)
@@ -13,8 +14,8 @@ GatePage::GatePage(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget
     , _auth(auth)
     , _content(content) {}
 
-void GatePage::setPage(const QString& title, const QString& pageName, QWidget* body) {
-    _page = new PageScaffold(title);
+void GatePage::setPage(const QString& pageName, QWidget* body) {
+    _page = new PageScaffold(QString());
     _page->setObjectName(pageName);
     _page->setBody(new BrandWatermark(body, BrandWatermark::page()));
 
@@ -24,6 +25,18 @@ void GatePage::setPage(const QString& title, const QString& pageName, QWidget* b
     layout->addWidget(_page, 1);
     if (_content)
         layout->addWidget(_content, 1);
+}
+
+void GatePage::setTitle(const QString& title) {
+    _page->setTitle(title);
+}
+
+void GatePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _page) {
+        _retranslate();
+        _render();
+    }
 }
 
 void GatePage::showContentOnly(bool open) {

@@ -31,7 +31,9 @@ protected:
     GatePage(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget* parent);
 
     // The gate's own page, named `pageName`, above the page area; call once, with the body built.
-    void setPage(const QString& title, const QString& pageName, QWidget* body);
+    void setPage(const QString& pageName, QWidget* body);
+    // The title of the gate's own page.
+    void setTitle(const QString& title);
     // The page while the gate blocks, the page area once it lets the user through.
     void showContentOnly(bool open);
 
@@ -42,6 +44,9 @@ protected:
 
     // Redraws the page from the state and emits changed().
     virtual void _render() = 0;
+    // Sets the texts of the interface language; the gate outlives a change of language, its pages do not.
+    virtual void _retranslate() = 0;
+    void changeEvent(QEvent* event) override;
     QCoro::Task<> _signOut();
 
     ApiClient& _api;

@@ -20,16 +20,6 @@ const QString kStatusPath = QStringLiteral("/auth/password/status");
 const QString kConfiguredKey = QStringLiteral("configured");
 const QString kSupportedKey = QStringLiteral("supported");
 
-const QString kTitle = QStringLiteral("تأمين الحساب بكلمة مرور");
-const QString kIntro =
-    QStringLiteral("أنشئ كلمة مرور شخصية للدخول لاحقاً دون طلب رمز في كل مرة. تُحفظ جلستك مشفرة على هذا الجهاز.");
-const QString kPassword = QStringLiteral("كلمة المرور");
-const QString kConfirmation = QStringLiteral("تأكيد كلمة المرور");
-const QString kSave = QStringLiteral("حفظ ومتابعة");
-const QString kRetry = QStringLiteral("إعادة المحاولة");
-const QString kSignOut = QStringLiteral("تسجيل الخروج");
-const QString kBadPassword = QStringLiteral("أدخل كلمة مرور من 10 أحرف على الأقل وأكدها بشكل متطابق");
-
 constexpr int kColumnWidth = 480;
 constexpr int kIconSize = 56;
 } // namespace
@@ -49,7 +39,8 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     icon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
     column->addWidget(icon);
 
-    auto* intro = new QLabel(kIntro);
+    _intro = new QLabel;
+    auto* intro = _intro;
     intro->setObjectName(QStringLiteral("passwordIntro"));
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignCenter);
@@ -67,9 +58,9 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     auto* form = new QVBoxLayout(_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
-    _password = new TextField(kPassword, QStringLiteral("passwordField"));
+    _password = new TextField(QString(), QStringLiteral("passwordField"));
     _password->setPassword(true);
-    _confirmation = new TextField(kConfirmation, QStringLiteral("passwordConfirmationField"));
+    _confirmation = new TextField(QString(), QStringLiteral("passwordConfirmationField"));
     _confirmation->setPassword(true);
     // A new secret: no suggestions, no prediction, nothing remembered by input methods.
     for (TextField* field : {_password, _confirmation})
@@ -77,7 +68,7 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
                                            Qt::ImhNoAutoUppercase);
     form->addWidget(_password);
     form->addWidget(_confirmation);
-    _saveButton = BusyButton::raised(kSave, QStringLiteral("passwordSaveButton"));
+    _saveButton = BusyButton::raised(QString(), QStringLiteral("passwordSaveButton"));
     form->addWidget(_saveButton);
     column->addWidget(_form);
     connect(_saveButton, &QPushButton::clicked, this, [this] { (void)_save(); });
@@ -94,14 +85,14 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     _errorLine->setAlignment(Qt::AlignCenter);
     column->addWidget(_errorLine);
 
-    _retryButton = new QPushButton(kRetry);
+    _retryButton = new QPushButton;
     _retryButton->setObjectName(QStringLiteral("passwordRetryButton"));
     _retryButton->setProperty("outlined", true);
     _retryButton->setCursor(Qt::PointingHandCursor);
     connect(_retryButton, &QPushButton::clicked, this, [this] { (void)_load(); });
     column->addWidget(_retryButton);
 
-    _signOutButton = new QPushButton(kSignOut);
+    _signOutButton = new QPushButton;
     _signOutButton->setObjectName(QStringLiteral("passwordSignOutButton"));
     _signOutButton->setFlat(true);
     _signOutButton->setCursor(Qt::PointingHandCursor);
@@ -109,9 +100,20 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     column->addWidget(_signOutButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    setPage(kTitle, QStringLiteral("passwordPage"), body);
+    setPage(QStringLiteral("passwordPage"), body);
+    _retranslate();
     _render();
     (void)_load();
+}
+
+void PasswordGate::_retranslate() {
+    setTitle(tr("تأمين الحساب بكلمة مرور"));
+    _intro->setText(tr("أنشئ كلمة مرور شخصية للدخول لاحقاً دون طلب رمز في كل مرة. تُحفظ جلستك مشفرة على هذا الجهاز."));
+    _password->setLabel(tr("كلمة المرور"));
+    _confirmation->setLabel(tr("تأكيد كلمة المرور"));
+    _saveButton->setLabel(tr("حفظ ومتابعة"));
+    _retryButton->setText(tr("إعادة المحاولة"));
+    _signOutButton->setText(tr("تسجيل الخروج"));
 }
 
 void PasswordGate::_render() {
@@ -157,7 +159,7 @@ QCoro::Task<> PasswordGate::_save() {
         co_return;
     const QString password = _password->text();
     if (password.length() < kMinPasswordLength || password != _confirmation->text()) {
-        _error = kBadPassword;
+        _error = tr("أدخل كلمة مرور من 10 أحرف على الأقل وأكدها بشكل متطابق");
         _render();
         co_return;
     }

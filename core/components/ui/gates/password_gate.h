@@ -27,7 +27,9 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _save();
     void _render() override;
+    void _retranslate() override;
 
+    QLabel* _intro;
     QProgressBar* _progress;
     QWidget* _form;
     TextField* _password;

@@ -22,7 +22,7 @@ inline constexpr QLatin1StringView connectivityEvents{"quorvane/connectivity/eve
 // Methods: "read" {key} → text or null; "write" {key, value}; "delete" {key}.
 inline constexpr QLatin1StringView secureStorage{"quorvane/secure_storage"};
 
-// Methods: "devices" → {cameras: [text], microphones: [text], speakers: [text]} (names of the devices found).
+// Placeholder: every method fails with "unavailable" (capture lives in the media room's module).
 inline constexpr QLatin1StringView webrtc{"quorvane/webrtc"};
 
 // The media room (one at a time). Methods: "connect" {url, token, timeoutMs} → {identity}; "disconnect";

@@ -22,9 +22,18 @@ inline constexpr QLatin1StringView connectivityEvents{"quorvane/connectivity/eve
 // Methods: "read" {key} → text or null; "write" {key, value}; "delete" {key}.
 inline constexpr QLatin1StringView secureStorage{"quorvane/secure_storage"};
 
-// Placeholders until the classroom lands: every method fails with "unavailable".
+// Placeholder: every method fails with "unavailable" (capture lives in the media room's module).
 inline constexpr QLatin1StringView webrtc{"quorvane/webrtc"};
+
+// The media room (one at a time). Methods: "connect" {url, token, timeoutMs} → {identity}; "disconnect";
+// "setMicrophone" {on}; "setCamera" {on}; "watch" {identity (empty: the own camera), width, height} →
+// {watchId}; "resizeWatch" {watchId, width, height}; "unwatch" {watchId}. Failures carry the codes
+// "unavailable" (the client library is missing or of another version), "not-connected", "refused",
+// "unreachable", "timeout" and "failed".
 inline constexpr QLatin1StringView mediaRoom{"quorvane/media_room"};
+// Events: {event: "participants", identities: [text]} after every change of the room; {event: "frame",
+// watchId, image (QImage, null while there is no video)}; {event: "disconnected", reason}.
+inline constexpr QLatin1StringView mediaRoomEvents{"quorvane/media_room/events"};
 
 // Methods: "open" {bytes} → {documentId, pageCount}; "render" {documentId, page (0-based), scale} → JPEG bytes;
 // "close" {documentId}.

@@ -8,6 +8,7 @@ DEB_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev openssl
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
     qt6-translations-l10n qt6-l10n-tools qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+    qt6-multimedia-dev libprotobuf-dev protobuf-compiler iproute2 util-linux
     fonts-material-design-icons-iconfont fonts-inter fonts-noto-core
     xvfb xauth x11-apps imagemagick
     dbus dbus-daemon gnome-keyring libsecret-1-0
@@ -32,7 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Node packages of the tools (the platform stand-in, the Socket.IO peer, the font package), from their lock files.
+# Node packages of the tools (the platform and media stand-ins, the Socket.IO peer, the font package, LiveKit's
+# client core for the media_room plug-in), from their lock files.
 for lock in tools/*/package-lock.json; do
     [ -e "$lock" ] || continue
     dir=$(dirname "$lock")

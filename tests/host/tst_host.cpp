@@ -81,13 +81,18 @@ private Q_SLOTS:
         QCOMPARE(
             awaitTask(engine.methodChannel(engine::channels::permissions).invoke(QStringLiteral("request"), camera)),
             QVariant(QStringLiteral("granted")));
-        for (const auto& channel : {engine::channels::webrtc, engine::channels::mediaRoom}) {
-            try {
-                awaitTask(engine.methodChannel(channel).invoke(QStringLiteral("connect")));
-                QFAIL("placeholder answered");
-            } catch (const engine::PlatformException& e) {
-                QCOMPARE(e.code(), QStringLiteral("unavailable"));
-            }
+        try {
+            awaitTask(engine.methodChannel(engine::channels::webrtc).invoke(QStringLiteral("connect")));
+            QFAIL("placeholder answered");
+        } catch (const engine::PlatformException& e) {
+            QCOMPARE(e.code(), QStringLiteral("unavailable"));
+        }
+        // The media room checks its arguments before it touches the network.
+        try {
+            awaitTask(engine.methodChannel(engine::channels::mediaRoom).invoke(QStringLiteral("connect")));
+            QFAIL("a connect without a server address or token answered");
+        } catch (const engine::PlatformException& e) {
+            QCOMPARE(e.code(), QStringLiteral("bad-arguments"));
         }
     }
 

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "host/plugins/media_room/media_room_module.h"
+#include "livekit_library.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSize>
+#include <QThread>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace host::media {
+
+class MediaSources;
+
+// Completion of one asynchronous request of the core, awaited on the UI thread.
+class CallbackWaiter : public QObject {
+    Q_OBJECT
+public:
+    std::shared_ptr<livekit::proto::FfiEvent> event;
+Q_SIGNALS:
+    void done(bool ok);
+};
+
+// The room client: one LiveKit room at a time over the core, the own camera and microphone published as
+// tracks, the remote participants followed, and video frames handed to the application already scaled for
+// the views that asked for them. Lives on the UI thread; frame work runs on its worker thread.
+class MediaRoomBackendImpl : public QObject, public MediaRoomBackend {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds kRequestTimeout{10000};
+    // Frames larger than this are dropped as broken.
+    static constexpr int kMaxFrameSide = 4096;
+
+    MediaRoomBackendImpl(LiveKitLibrary& library, EventEmitter emit);
+    ~MediaRoomBackendImpl() override;
+
+    QCoro::Task<QVariant> call(QString method, QVariantMap arguments) override;
+    void shutdown() override;
+
+private:
+    struct RemoteTrack {
+        std::string sid;
+        int kind = 0; // livekit::proto::TrackKind
+        bool muted = false;
+        uint64_t trackHandle = 0; // once subscribed
+    };
+    struct Remote {
+        std::string identity;
+        std::vector<RemoteTrack> tracks; // in the order they were published
+        uint64_t videoStream = 0;        // stream of the shown track, while watched
+        std::string videoStreamTrack;
+        uint64_t audioStream = 0;
+    };
+    struct Watch {
+        int id = 0;
+        QString identity; // empty: the own camera
+        QSize size;
+    };
+    struct LocalTrack {
+        uint64_t source = 0;
+        uint64_t track = 0;
+        std::string sid;
+        bool published = false;
+        bool on = false;
+    };
+
+    QCoro::Task<QVariant> _connect(QString url, QString token, std::chrono::milliseconds timeout);
+    QCoro::Task<> _disconnect();
+    QCoro::Task<> _setCamera(bool on);
+    QCoro::Task<> _setMicrophone(bool on);
+    QCoro::Task<std::shared_ptr<livekit::proto::FfiEvent>> _awaitCallback(uint64_t asyncId,
+                                                                          std::chrono::milliseconds timeout);
+    QCoro::Task<bool> _publish(LocalTrack& local, bool video);
+    int _watch(const QString& identity, QSize size);
+    void _unwatch(int id);
+
+    // On the core's threads.
+    void _onLibraryEvent(std::shared_ptr<livekit::proto::FfiEvent> event);
+    void _onVideoFrame(uint64_t stream, const livekit::proto::VideoFrameReceived& frame);
+
+    // On the UI thread.
+    void _dispatch(std::shared_ptr<livekit::proto::FfiEvent> event);
+    void _onRoomEvent(const livekit::proto::RoomEvent& event);
+    void _addRemote(const livekit::proto::OwnedParticipant& participant);
+    void _addPublication(Remote& remote, const livekit::proto::TrackPublicationInfo& info);
+    Remote* _remote(const std::string& identity);
+    void _roomChanged();
+    void _refreshVideo();
+    void _emitParticipants();
+    void _emitFrame(int watchId, const QImage& image);
+    void _deliverFrame(QString identity, int watchId, QImage image);
+    void _clearRoom(const QString& reason, bool announce);
+    void _updateRoutes();
+    void _sendLocalFrame(const QImage& frame, qint64 timestampUs);
+    void _sendLocalAudio(const QByteArray& pcm);
+    std::optional<const RemoteTrack*> _shownVideo(const Remote& remote) const;
+
+    LiveKitLibrary& _library;
+    EventEmitter _emit;
+    QThread _worker;
+    QObject* _workerContext = nullptr; // lives on _worker
+    MediaSources* _sources = nullptr;  // lives on _worker
+
+    uint64_t _room = 0;
+    uint64_t _localParticipant = 0;
+    QString _identity;
+    bool _connecting = false;
+    std::vector<Remote> _remotes;
+    LocalTrack _camera;
+    LocalTrack _microphone;
+    std::vector<Watch> _watches;
+    int _nextWatch = 1;
+    QHash<uint64_t, QPointer<CallbackWaiter>> _waiters;
+    QSet<uint64_t> _connectIds; // connections this client asked for
+    int _handlerId = 0;
+
+    // Shared with the core's threads and the worker: which stream feeds which identity, and the sizes asked
+    // for by the watches of each identity ("" for the own camera).
+    struct Shared {
+        std::mutex mutex;
+        std::map<uint64_t, QString> streamIdentity;
+        std::map<QString, std::vector<std::pair<int, QSize>>> watchSizes;
+        std::map<QString, QImage> pendingFrames; // newest frame per identity not yet scaled
+        uint64_t cameraSource = 0;
+        bool cameraOn = false;
+        uint64_t microphoneSource = 0;
+        bool microphoneOn = false;
+    };
+    std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace host::media

@@ -1,0 +1,190 @@
+// Two real room clients through the media stand-in, inside a network namespace made by in_netns.sh.
+#include "tests/media/media_fixture.h"
+#include "tests/support/await_task.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The pattern's quadrants (red, green, blue, white) survive coding within this distance.
+bool near(QRgb actual, QColor expected, int tolerance = 60) {
+    return qAbs(qRed(actual) - expected.red()) + qAbs(qGreen(actual) - expected.green()) +
+               qAbs(qBlue(actual) - expected.blue()) <
+           tolerance;
+}
+
+bool showsPattern(const QImage& frame) {
+    if (frame.isNull())
+        return false;
+    const int w = frame.width();
+    const int h = frame.height();
+    return near(frame.pixel(w / 4, h * 5 / 16), QColor(220, 30, 30)) &&
+           near(frame.pixel(w * 3 / 4, h * 5 / 16), QColor(30, 200, 60)) &&
+           near(frame.pixel(w / 4, h * 3 / 4), QColor(30, 60, 220)) &&
+           near(frame.pixel(w * 3 / 4, h * 3 / 4), QColor(235, 235, 235));
+}
+
+RtcException::Kind joinFailure(MediaClient& client, const QString& url, const QString& token) {
+    awaitTask(client.rtc->initialize(url));
+    try {
+        awaitTask(client.rtc->joinChannel(token));
+    } catch (const RtcException& e) {
+        return e.kind();
+    }
+    return RtcException::Kind::notInitialized; // did not fail: never expected
+}
+
+} // namespace
+
+class TestMediaRoom : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MediaStandin> _standin;
+
+    // Joins or fails the test; media calls that throw would otherwise end the whole run.
+    [[nodiscard]] bool join(MediaClient& client, const QString& identity, const QString& room, bool canPublish = true) {
+        awaitTask(client.rtc->initialize(_standin->url));
+        try {
+            awaitTask(client.rtc->joinChannel(roomToken(identity, room, canPublish)));
+            return true;
+        } catch (const std::exception& e) {
+            qWarning("join of %s failed: %s", qPrintable(identity), e.what());
+            return false;
+        }
+    }
+    [[nodiscard]] static bool run(QCoro::Task<> task) {
+        try {
+            awaitTask(std::move(task));
+            return true;
+        } catch (const std::exception& e) {
+            qWarning("media call failed: %s", e.what());
+            return false;
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        _standin = std::make_unique<MediaStandin>();
+        QVERIFY2(!_standin->url.isEmpty(), "the media stand-in did not start");
+    }
+    void cleanupTestCase() { _standin.reset(); }
+
+    void teacherVideoReachesTheStudentAndFollowsTheCamera() {
+        MediaClient teacher;
+        MediaClient student;
+        QVERIFY(join(teacher, u"12"_s, u"class-a"_s));
+        QVERIFY(run(teacher.rtc->setLocalVideoEnabled(true)));
+        QVERIFY(run(teacher.rtc->setLocalAudioEnabled(true)));
+        QVERIFY(join(student, u"40"_s, u"class-a"_s, false));
+
+        QTRY_COMPARE_WITH_TIMEOUT(student.lastPresence(), QList<int>{12}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>{40}, 10000);
+
+        QVERIFY(run(student.rtc->setOnlyVideoFrom(12)));
+        QVERIFY(!student.rtc->remoteView(40));
+        const std::shared_ptr<RtcVideoView> view = student.rtc->remoteView(12);
+        QVERIFY(view);
+        view->setTargetSize(QSize(320, 240));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
+        QVERIFY(view->frame().width() <= 320 && view->frame().height() <= 240);
+
+        // The teacher's own camera, for the local preview.
+        const std::shared_ptr<RtcVideoView> own = teacher.rtc->localView();
+        QVERIFY(own->mirrored());
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(own->frame()), 5000);
+
+        // A muted camera empties the same view; unmuting brings the picture back into it.
+        QVERIFY(run(teacher.rtc->setLocalVideoEnabled(false)));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->hasVideo(), 10000);
+        QTRY_VERIFY(!own->hasVideo());
+        QVERIFY(run(teacher.rtc->setLocalVideoEnabled(true)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
+
+        // Leaving disconnects: the teacher sees the student go, the student's own list empties.
+        QVERIFY(run(student.rtc->leaveChannel()));
+        QCOMPARE(student.lastPresence(), QList<int>());
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>(), 10000);
+        QVERIFY(run(teacher.rtc->leaveChannel()));
+    }
+
+    void broadcasterSwitchesTheStudentsTracks() {
+        MediaClient teacher;
+        MediaClient student;
+        QVERIFY(join(teacher, u"12"_s, u"class-b"_s));
+        QVERIFY(join(student, u"41"_s, u"class-b"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>{41}, 10000);
+        const std::shared_ptr<RtcVideoView> view = teacher.rtc->remoteView(41);
+        QVERIFY(view);
+
+        QVERIFY(run(student.rtc->setBroadcaster(true, false, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
+        QVERIFY(run(student.rtc->setBroadcaster(false, true, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->hasVideo(), 10000);
+
+        QVERIFY(run(student.rtc->leaveChannel()));
+        QVERIFY(run(teacher.rtc->leaveChannel()));
+    }
+
+    void identitiesThatAreNotNumbersAreLeftOut() {
+        MediaClient teacher;
+        MediaClient observer;
+        QVERIFY(join(teacher, u"12"_s, u"class-c"_s));
+        QVERIFY(join(observer, u"supervisor-7"_s, u"class-c"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(observer.lastPresence(), QList<int>{12}, 10000);
+        QTest::qWait(300); // let a wrong presence list arrive if one were coming
+        QCOMPARE(teacher.lastPresence(), QList<int>());
+        QVERIFY(run(observer.rtc->leaveChannel()));
+        QVERIFY(run(teacher.rtc->leaveChannel()));
+    }
+
+    void aRefusedTokenFailsTheJoin() {
+        MediaClient client({std::chrono::milliseconds(5000)});
+        QString token = roomToken(u"12"_s, u"class-d"_s);
+        token.chop(4);
+        token += u"AAAA"_s; // the signature no longer matches
+        QElapsedTimer timer;
+        timer.start();
+        const RtcException::Kind kind = joinFailure(client, _standin->url, token);
+        QVERIFY2(kind == RtcException::Kind::refused || kind == RtcException::Kind::unreachable,
+                 qPrintable(QString::number(int(kind))));
+        QVERIFY(timer.elapsed() < 8000);
+    }
+
+    void aServerThatNeverAnswersFailsWithinTheBound() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress(u"192.0.2.1"_s)));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+        MediaClient client({std::chrono::milliseconds(1500)});
+        QElapsedTimer timer;
+        timer.start();
+        const RtcException::Kind kind =
+            joinFailure(client, u"ws://192.0.2.1:%1"_s.arg(silent.serverPort()), roomToken(u"12"_s, u"r"_s));
+        QVERIFY(kind == RtcException::Kind::timeout || kind == RtcException::Kind::unreachable);
+        QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void aServerThatDropsTheConnectionFailsTheJoin() {
+        QTcpServer dropping;
+        QVERIFY(dropping.listen(QHostAddress(u"192.0.2.1"_s)));
+        connect(&dropping, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = dropping.nextPendingConnection();
+            socket->readAll();
+            socket->close();
+            socket->deleteLater();
+        });
+        MediaClient client({std::chrono::milliseconds(3000)});
+        QElapsedTimer timer;
+        timer.start();
+        const RtcException::Kind kind =
+            joinFailure(client, u"ws://192.0.2.1:%1"_s.arg(dropping.serverPort()), roomToken(u"12"_s, u"r"_s));
+        QVERIFY(kind == RtcException::Kind::unreachable || kind == RtcException::Kind::timeout);
+        QVERIFY(timer.elapsed() < 8000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaRoom)
+#include "tst_media_room.moc"

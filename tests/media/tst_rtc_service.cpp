@@ -1,0 +1,235 @@
+// AgoraRtcServiceImpl over a scripted media_room channel: what it asks of the plug-in and what it makes of
+// the plug-in's events.
+#include "engine/channel_names.h"
+#include "engine/engine.h"
+#include "features/live_classroom/services/agora_rtc_service_impl.h"
+#include "tests/support/await_task.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers the media_room channel on cue and records the calls; pushes events as the plug-in would.
+struct FakeMediaRoom {
+    engine::Engine engine{engine::Engine::Project{}};
+    QStringList calls;
+    QList<QVariantMap> arguments;
+    std::optional<engine::PlatformException> failConnect;
+    std::shared_ptr<engine::EventSink> sink;
+    int nextWatch = 1;
+
+    FakeMediaRoom() {
+        auto& registrar = engine.registrarFor(engine::channels::plugins::mediaRoom);
+        registrar.setMethodHandler(engine::channels::mediaRoom,
+                                   [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                                       calls << method;
+                                       arguments << args.toMap();
+                                       if (method == u"connect"_s && failConnect)
+                                           throw *failConnect;
+                                       if (method == u"watch"_s)
+                                           co_return QVariantMap{{u"watchId"_s, nextWatch++}};
+                                       co_return QVariant();
+                                   });
+        registrar.setStreamHandler(
+            engine::channels::mediaRoomEvents,
+            {[this](std::shared_ptr<engine::EventSink> s) { sink = s; }, [this] { sink.reset(); }});
+    }
+    void participants(const QStringList& identities) {
+        sink->success(QVariantMap{{u"event"_s, u"participants"_s}, {u"identities"_s, identities}});
+    }
+    void frame(int watchId, const QImage& image) {
+        sink->success(QVariantMap{{u"event"_s, u"frame"_s}, {u"watchId"_s, watchId}, {u"image"_s, image}});
+    }
+    void forget() {
+        calls.clear();
+        arguments.clear();
+    }
+    QVariantMap lastArguments(const QString& method) const {
+        for (int i = calls.size() - 1; i >= 0; --i)
+            if (calls[i] == method)
+                return arguments[i];
+        return {};
+    }
+};
+
+QImage solid(QColor colour) {
+    QImage image(64, 48, QImage::Format_RGBA8888);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class TestRtcService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeMediaRoom> _room;
+    std::unique_ptr<AgoraRtcServiceImpl> _rtc;
+
+    AgoraRtcServiceImpl& rtc() { return *_rtc; }
+    void joined() {
+        awaitTask(rtc().initialize(u"ws://media.example"_s));
+        awaitTask(rtc().joinChannel(u"tok"_s));
+    }
+
+private Q_SLOTS:
+    void init() {
+        _room = std::make_unique<FakeMediaRoom>();
+        _rtc = std::make_unique<AgoraRtcServiceImpl>(_room->engine.methodChannel(engine::channels::mediaRoom),
+                                                     _room->engine.eventChannel(engine::channels::mediaRoomEvents),
+                                                     AgoraRtcServiceImpl::Timing{std::chrono::milliseconds(2500)});
+    }
+    void cleanup() {
+        _rtc.reset();
+        _room.reset();
+    }
+
+    void joiningNeedsInitialize() {
+        try {
+            awaitTask(rtc().joinChannel(u"tok"_s));
+            QFAIL("joined without an address");
+        } catch (const RtcException& e) {
+            QCOMPARE(e.kind(), RtcException::Kind::notInitialized);
+        }
+        QVERIFY(_room->calls.isEmpty());
+    }
+
+    void joinConnectsToTheKeptAddressAndPublishesPresence() {
+        QSignalSpy presence(&rtc(), &RtcService::remoteUids);
+        awaitTask(rtc().initialize(u"ws://one"_s));
+        awaitTask(rtc().initialize(u"ws://media.example"_s)); // follows the room once, keeps the last address
+        awaitTask(rtc().joinChannel(u"tok"_s));
+        const QVariantMap connect = _room->lastArguments(u"connect"_s);
+        QCOMPARE(connect.value(u"url"_s).toString(), u"ws://media.example"_s);
+        QCOMPARE(connect.value(u"token"_s).toString(), u"tok"_s);
+        QCOMPARE(connect.value(u"timeoutMs"_s).toInt(), 2500);
+        QCOMPARE(presence.size(), 1);
+
+        _room->participants({u"12"_s, u"ghost"_s, u"40"_s, u" 7"_s, u"+8"_s, u"1.5"_s, u""_s});
+        QCOMPARE(presence.size(), 2); // one list per change, not two listeners
+        QCOMPARE(presence.last().first().value<QList<int>>(), (QList<int>{12, 40}));
+    }
+
+    void joinFailuresKeepTheirKind_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("refused") << u"refused"_s << int(RtcException::Kind::refused);
+        QTest::newRow("unreachable") << u"unreachable"_s << int(RtcException::Kind::unreachable);
+        QTest::newRow("timeout") << u"timeout"_s << int(RtcException::Kind::timeout);
+        QTest::newRow("library missing") << u"unavailable"_s << int(RtcException::Kind::unavailable);
+        QTest::newRow("anything else") << u"failed"_s << int(RtcException::Kind::failed);
+    }
+
+    void joinFailuresKeepTheirKind() {
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        _room->failConnect.emplace(code, u"no"_s);
+        awaitTask(rtc().initialize(u"ws://media.example"_s));
+        try {
+            awaitTask(rtc().joinChannel(u"tok"_s));
+            QFAIL("the join did not fail");
+        } catch (const RtcException& e) {
+            QCOMPARE(int(e.kind()), kind);
+        }
+        // Still outside a room: switching does nothing.
+        awaitTask(rtc().setLocalVideoEnabled(true));
+        QVERIFY(!_room->calls.contains(u"setCamera"_s));
+    }
+
+    void broadcasterSwitchesMicrophoneThenCamera_data() {
+        QTest::addColumn<bool>("may");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<bool>("video");
+        QTest::newRow("may, both") << true << true << true;
+        QTest::newRow("may, video only") << true << false << true;
+        QTest::newRow("may not, both asked") << false << true << true;
+    }
+
+    void broadcasterSwitchesMicrophoneThenCamera() {
+        QFETCH(bool, may);
+        QFETCH(bool, audio);
+        QFETCH(bool, video);
+        joined();
+        _room->forget();
+        awaitTask(rtc().setBroadcaster(may, audio, video));
+        QCOMPARE(_room->calls, (QStringList{u"setMicrophone"_s, u"setCamera"_s}));
+        QCOMPARE(_room->lastArguments(u"setMicrophone"_s).value(u"on"_s).toBool(), may && audio);
+        QCOMPARE(_room->lastArguments(u"setCamera"_s).value(u"on"_s).toBool(), may && video);
+    }
+
+    void viewsExistOnlyForPresentAllowedParticipants() {
+        joined();
+        _room->participants({u"12"_s, u"40"_s, u"observer"_s});
+        QVERIFY(rtc().remoteView(40));
+        QVERIFY(!rtc().remoteView(41)); // absent
+        awaitTask(rtc().setOnlyVideoFrom(12));
+        QVERIFY(rtc().remoteView(12));
+        QVERIFY(!rtc().remoteView(40)); // present, but only the teacher's video is shown
+        awaitTask(rtc().setOnlyVideoFrom(std::nullopt));
+        QVERIFY(rtc().remoteView(40));
+    }
+
+    void aViewFollowsItsFramesAndLetsGoWhenDropped() {
+        joined();
+        _room->participants({u"12"_s});
+        std::shared_ptr<RtcVideoView> view = rtc().remoteView(12);
+        QVERIFY(view);
+        QTRY_VERIFY(_room->calls.contains(u"watch"_s));
+        const QVariantMap watch = _room->lastArguments(u"watch"_s);
+        QCOMPARE(watch.value(u"identity"_s).toString(), u"12"_s);
+        QVERIFY(!view->mirrored());
+
+        QSignalSpy changed(view.get(), &RtcVideoView::frameChanged);
+        _room->frame(1, solid(Qt::red));
+        QVERIFY(view->hasVideo());
+        _room->frame(1, QImage()); // muted camera: the same view empties
+        QVERIFY(!view->hasVideo());
+        _room->frame(1, solid(Qt::blue)); // and fills again without being rebuilt
+        QCOMPARE(view->frame().pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(changed.size(), 3);
+        _room->frame(2, solid(Qt::green)); // another view's frame
+        QCOMPARE(view->frame().pixelColor(0, 0), QColor(Qt::blue));
+
+        view->setTargetSize(QSize(200, 100));
+        QTRY_VERIFY(_room->calls.contains(u"resizeWatch"_s));
+        QCOMPARE(_room->lastArguments(u"resizeWatch"_s).value(u"width"_s).toInt(), 200);
+
+        view.reset();
+        QTRY_VERIFY(_room->calls.contains(u"unwatch"_s));
+        QCOMPARE(_room->lastArguments(u"unwatch"_s).value(u"watchId"_s).toInt(), 1);
+    }
+
+    void theOwnCameraIsMirrored() {
+        joined();
+        const std::shared_ptr<RtcVideoView> own = rtc().localView();
+        QVERIFY(own->mirrored());
+        QTRY_VERIFY(_room->calls.contains(u"watch"_s));
+        QCOMPARE(_room->lastArguments(u"watch"_s).value(u"identity"_s).toString(), QString());
+    }
+
+    void leavingDisconnectsThenEmptiesPresence() {
+        joined();
+        _room->participants({u"12"_s});
+        QSignalSpy presence(&rtc(), &RtcService::remoteUids);
+        awaitTask(rtc().leaveChannel());
+        QCOMPARE(_room->calls.last(), u"disconnect"_s);
+        QCOMPARE(presence.size(), 1);
+        QCOMPARE(presence.last().first().value<QList<int>>(), QList<int>());
+        QVERIFY(!rtc().remoteView(12));
+        awaitTask(rtc().setLocalAudioEnabled(true)); // outside a room: nothing
+        QVERIFY(!_room->calls.contains(u"setMicrophone"_s));
+    }
+
+    void renewingTheTokenDoesNotTouchTheRoom() {
+        joined();
+        _room->forget();
+        awaitTask(rtc().renewToken(u"fresh"_s));
+        QVERIFY(_room->calls.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRtcService)
+#include "tst_rtc_service.moc"

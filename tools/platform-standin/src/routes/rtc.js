@@ -1,0 +1,98 @@
+'use strict';
+// Media room tokens: GET /rtc/token?channelName=…&role=publisher|subscriber gives the media server's address
+// and a LiveKit room token for the signed-in user. The session's teacher may publish everything; a student
+// publishes only what the per-room grant table allows (nothing until the teacher grants it). The classroom
+// events drive the table through `setGrant`.
+const express = require('express');
+const { AccessToken } = require('livekit-server-sdk');
+const { badRequest, sendData } = require('../http');
+const { apiKey, apiSecret } = require('../media/keys');
+
+// Where the media stand-in listens; scripts/run.sh and the tests set it.
+const MEDIA_URL = () => process.env.QUORVANE_MEDIA_URL || 'ws://127.0.0.1:7880';
+const FIRST_MEDIA_UID = 1001;
+const TOKEN_TTL = '2h';
+
+// Per-store state, dropped with the store's data on reset.
+const states = new WeakMap();
+function rtcState(store) {
+    let state = states.get(store.data);
+    if (!state) {
+        state = { uids: new Map(), nextUid: FIRST_MEDIA_UID, rooms: new Map() };
+        states.set(store.data, state);
+    }
+    return state;
+}
+
+// A stable numeric media user id per user: LiveKit identities are its decimal text.
+function mediaUid(store, userId) {
+    const state = rtcState(store);
+    if (!state.uids.has(userId)) state.uids.set(userId, state.nextUid++);
+    return state.uids.get(userId);
+}
+
+function room(store, name) {
+    const state = rtcState(store);
+    if (!state.rooms.has(name)) state.rooms.set(name, { teacherId: null, grants: new Map() });
+    return state.rooms.get(name);
+}
+
+// What a student may publish in a room: { mic, cam }, both false until granted.
+function setGrant(store, roomName, userId, { mic = false, cam = false } = {}) {
+    room(store, roomName).grants.set(userId, { mic: mic === true, cam: cam === true });
+}
+
+// The teacher of a room: set by the class sessions when they exist; until then the first teacher to ask.
+function setTeacher(store, roomName, userId) {
+    room(store, roomName).teacherId = userId;
+}
+
+module.exports = function rtcRoutes(store) {
+    const router = express.Router();
+
+    router.get('/rtc/token', async (req, res, next) => {
+        try {
+            const channelName = typeof req.query.channelName === 'string' ? req.query.channelName.trim() : '';
+            if (channelName === '') throw badRequest('اسم غرفة الوسائط مطلوب.');
+            const publisher = req.query.role === 'publisher';
+            const user = req.user;
+            const r = room(store, channelName);
+            if (user.role === 'TEACHER' && r.teacherId === null) r.teacherId = user.id;
+            const isTeacher = r.teacherId === user.id;
+            const grant = isTeacher ? { mic: true, cam: true } : (r.grants.get(user.id) ?? { mic: false, cam: false });
+            const mayPublish = publisher && (isTeacher || grant.mic || grant.cam);
+
+            const uid = mediaUid(store, user.id);
+            const token = new AccessToken(apiKey, apiSecret, {
+                identity: String(uid),
+                name: user.displayName ?? '',
+                ttl: TOKEN_TTL,
+            });
+            token.addGrant({
+                room: channelName,
+                roomJoin: true,
+                canSubscribe: true,
+                canPublish: mayPublish,
+                canPublishData: true,
+            });
+            const answer = {
+                appId: MEDIA_URL(),
+                token: await token.toJwt(),
+                uid,
+                canPublish: isTeacher || publisher,
+                mic: grant.mic,
+                cam: grant.cam,
+            };
+            if (r.teacherId !== null) answer.teacherUid = mediaUid(store, r.teacherId);
+            sendData(res, answer);
+        } catch (error) {
+            next(error);
+        }
+    });
+
+    return router;
+};
+
+module.exports.setGrant = setGrant;
+module.exports.setTeacher = setTeacher;
+module.exports.mediaUid = mediaUid;

@@ -2,13 +2,19 @@
 
 #include "core/network/api_exception.h"
 
+#include <QCoreApplication>
+
+QString unexpectedErrorText() {
+    return QCoreApplication::translate("ErrorText", "حدث خطأ غير متوقع، حاول مرة أخرى.");
+}
+
 QString errorText(const std::exception& error) {
     if (const auto* api = dynamic_cast<const ApiException*>(&error)) {
         const QString message = api->message().trimmed();
         if (!message.isEmpty())
             return message;
     }
-    return kUnexpectedErrorText;
+    return unexpectedErrorText();
 }
 
 QString errorText(const std::exception_ptr& error) {
@@ -19,5 +25,5 @@ QString errorText(const std::exception_ptr& error) {
         return errorText(e);
     } catch (...) {
     }
-    return kUnexpectedErrorText;
+    return unexpectedErrorText();
 }

@@ -2,8 +2,9 @@
 
 #include "core/network/api_client.h"
 #include "core/utils/json_fields.h"
+#include "core/utils/json_numbers.h"
 
-#include <cmath>
+#include <QCoreApplication>
 
 namespace {
 
@@ -27,24 +28,32 @@ const QString kReferralCode = QStringLiteral("referralCode");
 const QString kOnboardingSource = QStringLiteral("onboardingSource");
 const QString kAcademicId = QStringLiteral("academicId");
 
-const QString kEmptyResponse = QStringLiteral("استجابة فارغة من الخادم");
-const QString kUnservedRole = QStringLiteral("استخدم برنامج الإدارة أو المالية لهذا الحساب");
-
 constexpr int kDefaultOtpMinutes = 5;
 
-// A whole number from a JSON number member; a decimal is truncated.
+ApiException emptyResponse() {
+    return ApiException(ApiException::Kind::malformedAnswer, std::nullopt,
+                        QCoreApplication::translate("AuthService", "استجابة فارغة من الخادم"));
+}
+
+// Administration and finance accounts sign in here too, but this program does not serve them.
+ApiException unservedRole() {
+    return ApiException(ApiException::Kind::refused, 403,
+                        QCoreApplication::translate("AuthService", "استخدم برنامج الإدارة أو المالية لهذا الحساب"));
+}
+
+// A whole number from a JSON number member; a decimal is truncated, a number beyond int's range held at its end.
 std::optional<int> wholeNumber(const QJsonObject& data, const char* key) {
     const std::optional<double> value = jsonfield::optionalNumber(data, key);
     if (!value)
         return std::nullopt;
-    return static_cast<int>(std::trunc(*value));
+    return jsonnumber::truncatedInt(*value);
 }
 
 OtpSendResult parseOtpSend(const std::optional<QJsonObject>& data) {
     const QJsonObject object = data.value_or(QJsonObject{});
     const int minutes = wholeNumber(object, "expiresInMinutes").value_or(kDefaultOtpMinutes);
     OtpSendResult result;
-    result.expiresInSeconds = wholeNumber(object, "expiresInSeconds").value_or(minutes * 60);
+    result.expiresInSeconds = wholeNumber(object, "expiresInSeconds").value_or(jsonnumber::clampedProduct(minutes, 60));
     result.alreadyActive = jsonfield::isTrue(object, "alreadyActive");
     return result;
 }
@@ -59,7 +68,7 @@ AuthResult HttpAuthServiceImpl::_parseAuthResult(const QJsonObject& data) {
     const std::optional<UserRole> role = userRoleFromServer(jsonfield::requireString(user, "role"));
     // Administration and finance accounts have their own programs; refuse before any token is touched.
     if (!role)
-        throw ApiException(kUnservedRole, 403);
+        throw unservedRole();
     const QJsonObject tokens = jsonfield::requireObject(data, "tokens");
 
     AuthResult result;
@@ -107,7 +116,7 @@ QCoro::Task<AuthResult> HttpAuthServiceImpl::verifyOtpAndLogin(QString phone, QS
     }
     const std::optional<QJsonObject> data = co_await _api.post(kOtpVerifyPath, body);
     if (!data)
-        throw ApiException(kEmptyResponse);
+        throw emptyResponse();
     co_return _parseAuthResult(*data);
 }
 

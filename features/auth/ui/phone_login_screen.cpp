@@ -9,6 +9,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/error_text.h"
 #include "features/auth/models/otp_screen_args.h"
+#include "features/auth/models/phone_refusal.h"
 #include "features/auth/models/yemeni_phone_validator.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/ui/entry_page.h"
@@ -36,9 +37,7 @@ const QString kPhoneRequired = QStringLiteral("الرجاء إدخال رقم ا
 const QString kPhoneInvalid = QStringLiteral("رقم هاتف يمني غير صحيح (مثال: 77xxxxxxx)");
 const QString kPasswordLabel = QStringLiteral("كلمة المرور");
 const QString kPasswordTooShort = QStringLiteral("أدخل كلمة المرور (10 أحرف على الأقل)");
-const QString kCreateAccountMarker = QStringLiteral("أنشئ حساباً");
 const QString kCreateAccount = QStringLiteral("إنشاء حساب جديد");
-const QString kSignInMarker = QStringLiteral("تسجيل الدخول");
 const QString kSignIn = QStringLiteral("تسجيل الدخول");
 const QString kSendCode = QStringLiteral("إرسال رمز التحقق");
 const QString kUseCode = QStringLiteral("نسيت كلمة المرور / تفعيل حساب قديم");
@@ -179,8 +178,8 @@ void PhoneLoginScreen::_toggleUseCode() {
 void PhoneLoginScreen::_refresh() {
     _password->setVisible(_usesPassword());
     const QString error = _error->error();
-    _toRegister->setVisible(!_isRegistration() && error.contains(kCreateAccountMarker));
-    _toLogin->setVisible(_isRegistration() && error.contains(kSignInMarker));
+    _toRegister->setVisible(!_isRegistration() && refusalSuggestsRegistering(error));
+    _toLogin->setVisible(_isRegistration() && refusalSuggestsSigningIn(error));
     _submitButton->setLabel(_usesPassword() ? kSignIn : kSendCode);
     _submitButton->setBusy(_busy);
     _useCodeToggle->setVisible(!_isRegistration());

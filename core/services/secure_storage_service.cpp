@@ -1,5 +1,6 @@
 #include "core/services/secure_storage_service.h"
 
+#include "core/utils/logging.h"
 #include "core/utils/serial_queue.h"
 
 #include <QJsonArray>
@@ -60,7 +61,26 @@ std::optional<QString> stringMember(const QJsonObject& record, const char* name)
     return std::nullopt;
 }
 
+// Logs a failed channel call once, by method and key; values never appear in the log.
+void logFailure(const QString& method, const QString& k) {
+    try {
+        throw;
+    } catch (const engine::PlatformException& e) {
+        qCWarning(lcKeychain).noquote() << method << k << "failed:" << e.code();
+    } catch (...) {
+        qCWarning(lcKeychain).noquote() << method << k << "failed";
+    }
+}
+
 } // namespace
+
+std::optional<QString> StoredSession::accessToken() const {
+    return stringMember(record, kRecordKeys[0]);
+}
+
+std::optional<QString> StoredSession::refreshToken() const {
+    return stringMember(record, kRecordKeys[1]);
+}
 
 struct SecureStorageService::Queue : SerialQueue {};
 
@@ -74,7 +94,13 @@ SecureStorageService::~SecureStorageService() = default;
 
 QCoro::Task<std::optional<QString>> SecureStorageService::_get(QString k) {
     QVariantMap args{{kKeyArg, k}};
-    const QVariant value = co_await _channel.invoke(kRead, std::move(args));
+    QVariant value;
+    try {
+        value = co_await _channel.invoke(kRead, std::move(args));
+    } catch (...) {
+        logFailure(kRead, k);
+        throw;
+    }
     if (value.isNull() || !value.isValid())
         co_return std::nullopt;
     co_return value.toString();
@@ -82,12 +108,22 @@ QCoro::Task<std::optional<QString>> SecureStorageService::_get(QString k) {
 
 QCoro::Task<> SecureStorageService::_put(QString k, QString value) {
     QVariantMap args{{kKeyArg, k}, {kValueArg, value}};
-    co_await _channel.invoke(kWrite, std::move(args));
+    try {
+        co_await _channel.invoke(kWrite, std::move(args));
+    } catch (...) {
+        logFailure(kWrite, k);
+        throw;
+    }
 }
 
 QCoro::Task<> SecureStorageService::_delete(QString k) {
     QVariantMap args{{kKeyArg, k}};
-    co_await _channel.invoke(kDelete, std::move(args));
+    try {
+        co_await _channel.invoke(kDelete, std::move(args));
+    } catch (...) {
+        logFailure(kDelete, k);
+        throw;
+    }
 }
 
 // --- session record --------------------------------------------------------------------------------------------
@@ -97,11 +133,19 @@ QCoro::Task<QJsonObject> SecureStorageService::_read() {
     if (stored) {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw SessionFormatError(error.errorString().toStdString());
-        if (!doc.isObject())
-            throw SessionFormatError("Invalid encrypted session");
-        co_return doc.object();
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            co_return doc.object();
+        // A record this build cannot decode would fail every later call as well: this read reports it, and
+        // from now on the session reads as signed out.
+        const std::string reason =
+            error.error != QJsonParseError::NoError ? error.errorString().toStdString() : "Invalid encrypted session";
+        qCWarning(lcKeychain) << "the stored session record cannot be decoded; it is replaced by an empty one";
+        try {
+            co_await _writeEmpty();
+        } catch (...) {
+            // Left as it is; the next read tries again.
+        }
+        throw SessionFormatError(reason);
     }
 
     // No record yet: an older build may have kept the session in separate keys. Read them together.
@@ -135,6 +179,12 @@ QCoro::Task<QJsonObject> SecureStorageService::_read() {
     co_return record;
 }
 
+QCoro::Task<> SecureStorageService::_writeEmpty() {
+    co_await _put(key(kSessionKey), kEmptyRecord);
+    ++_epoch;
+    co_await _removeLegacy();
+}
+
 QCoro::Task<> SecureStorageService::_removeLegacy() {
     for (const char* k : kLegacyKeys) {
         try {
@@ -148,6 +198,14 @@ QCoro::Task<> SecureStorageService::_removeLegacy() {
 QCoro::Task<QJsonObject> SecureStorageService::readSession() {
     auto turn = co_await _chain->turn();
     co_return co_await _read();
+}
+
+QCoro::Task<StoredSession> SecureStorageService::currentSession() {
+    auto turn = co_await _chain->turn();
+    StoredSession session;
+    session.record = co_await _read();
+    session.epoch = _epoch;
+    co_return session;
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::authToken() {
@@ -171,6 +229,7 @@ QCoro::Task<> SecureStorageService::saveSession(QString accessToken, QString ref
                              {key(kRecordKeys[3]), userId},
                              {key(kRecordKeys[4]), isSupervisor}};
     co_await _put(key(kSessionKey), encodeRecord(record));
+    _signInEpoch = ++_epoch;
     co_await _removeLegacy();
 }
 
@@ -193,15 +252,21 @@ QCoro::Task<bool> SecureStorageService::invalidateSession(QString rejected) {
     const QJsonObject record = co_await _read();
     if (stringMember(record, kRecordKeys[1]) != rejected)
         co_return false;
-    co_await _put(key(kSessionKey), kEmptyRecord);
-    co_await _removeLegacy();
+    co_await _writeEmpty();
     co_return true;
 }
 
 QCoro::Task<> SecureStorageService::clearSession() {
     auto turn = co_await _chain->turn();
-    co_await _put(key(kSessionKey), kEmptyRecord);
-    co_await _removeLegacy();
+    co_await _writeEmpty();
+}
+
+QCoro::Task<bool> SecureStorageService::clearSessionOf(quint64 epoch) {
+    auto turn = co_await _chain->turn();
+    if (epoch != _epoch)
+        co_return false;
+    co_await _writeEmpty();
+    co_return true;
 }
 
 // --- language and violation marks ------------------------------------------------------------------------------

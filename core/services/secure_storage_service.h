@@ -20,12 +20,24 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// The stored session record together with the session it belongs to (see SecureStorageService::sessionEpoch).
+struct StoredSession {
+    QJsonObject record;
+    quint64 epoch = 0;
+    std::optional<QString> accessToken() const;
+    std::optional<QString> refreshToken() const;
+};
+
 // The one place the application keeps data on the machine, in the OS keychain reached through the secure
 // storage channel: the sign-in session record, the preferred language and assessment violation marks.
 //
 // Every operation on the session record runs through one queue, one after another, so a token renewal
 // that started before a sign-out (or a newer sign-in) finds a different refresh token and writes nothing.
 // Keychain failures reach the caller as engine::PlatformException.
+//
+// Sessions are told apart by an epoch that counts, in this process, every time the record was replaced by a
+// sign-in or emptied; a token renewal keeps the epoch. A request remembers the epoch it was sent under, so
+// nothing done for it can touch a session that began later.
 class SecureStorageService {
 public:
     static constexpr auto kSessionKey = "auth_session_v1";
@@ -38,6 +50,8 @@ public:
     SecureStorageService& operator=(const SecureStorageService&) = delete;
 
     QCoro::Task<QJsonObject> readSession();
+    // readSession with the epoch of the record read, taken in the same turn of the queue.
+    QCoro::Task<StoredSession> currentSession();
     QCoro::Task<std::optional<QString>> authToken();
     QCoro::Task<std::optional<QString>> refreshToken();
     QCoro::Task<> saveSession(QString accessToken, QString refreshToken, QString role, QString userId,
@@ -47,6 +61,14 @@ public:
     // true when the session was emptied; false when the stored refresh token is no longer `rejected`.
     QCoro::Task<bool> invalidateSession(QString rejected);
     QCoro::Task<> clearSession();
+    // Empties the session only when it is still the one of `epoch`: true when emptied, false when a sign-in or
+    // sign-out happened since.
+    QCoro::Task<bool> clearSessionOf(quint64 epoch);
+
+    // The epoch of the newest operation on the session record that has finished.
+    quint64 sessionEpoch() const { return _epoch; }
+    // The epoch the newest sign-in (saveSession) began; 0 when there was none in this process.
+    quint64 signInEpoch() const { return _signInEpoch; }
 
     QCoro::Task<> savePreferredLocale(QString code);
     QCoro::Task<std::optional<QString>> readPreferredLocale();
@@ -59,6 +81,7 @@ private:
     struct Queue;
 
     QCoro::Task<QJsonObject> _read();
+    QCoro::Task<> _writeEmpty();
     QCoro::Task<> _removeLegacy();
     QCoro::Task<std::optional<QString>> _get(QString key);
     QCoro::Task<> _put(QString key, QString value);
@@ -66,4 +89,6 @@ private:
 
     engine::MethodChannel _channel;
     std::unique_ptr<Queue> _chain;
+    quint64 _epoch = 0;
+    quint64 _signInEpoch = 0;
 };

@@ -119,19 +119,50 @@ private Q_SLOTS:
         QVERIFY(!_fake->values.contains(QStringLiteral("is_supervisor")));
     }
 
-    void malformedRecordFailsUntilOverwritten_data() {
+    // A record this build cannot decode fails the read that finds it and is replaced by the signed-out record;
+    // a keychain that cannot be read, or written, leaves it as it is.
+    void malformedRecordIsReplacedBySignedOut_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("not json") << QStringLiteral("{oops");
         QTest::newRow("array") << QStringLiteral("[1,2]");
         QTest::newRow("string") << QStringLiteral("\"x\"");
     }
-    void malformedRecordFailsUntilOverwritten() {
+    void malformedRecordIsReplacedBySignedOut() {
         QFETCH(QString, text);
         _fake->values.insert(kSession, text);
+        _fake->failNext(QStringLiteral("read"), kSession);
+        QVERIFY_THROWS_EXCEPTION(engine::PlatformException, std::rethrow_exception(failureOf(_storage->readSession())));
+        _fake->failNext(QStringLiteral("write"), kSession);
         QVERIFY_THROWS_EXCEPTION(SessionFormatError, std::rethrow_exception(failureOf(_storage->readSession())));
+        QCOMPARE(_fake->values.value(kSession), text);
+
+        const quint64 before = _storage->sessionEpoch();
         QVERIFY_THROWS_EXCEPTION(SessionFormatError, std::rethrow_exception(failureOf(_storage->authToken())));
-        awaitTask(_storage->clearSession());
+        QCOMPARE(_fake->values.value(kSession), QStringLiteral("{}"));
+        QVERIFY(_storage->sessionEpoch() > before);
         QCOMPARE(awaitTask(_storage->readSession()), QJsonObject{});
+    }
+
+    // Sign-ins and sign-outs begin a new session; a renewal stays in the same one. Clearing "the session of an
+    // epoch" does nothing once another one has begun.
+    void sessionsAreToldApart() {
+        const quint64 start = _storage->sessionEpoch();
+        awaitTask(_storage->saveSession(QStringLiteral("a1"), QStringLiteral("r1"), QStringLiteral("parent"),
+                                        QStringLiteral("u"), false));
+        const StoredSession first = awaitTask(_storage->currentSession());
+        QVERIFY(first.epoch > start);
+        QCOMPARE(_storage->signInEpoch(), first.epoch);
+        QCOMPARE(first.accessToken(), QStringLiteral("a1"));
+        QVERIFY(awaitTask(_storage->refreshSession(QStringLiteral("a2"), QStringLiteral("r1"), QStringLiteral("r2"))));
+        QCOMPARE(awaitTask(_storage->currentSession()).epoch, first.epoch);
+
+        awaitTask(_storage->clearSession());
+        awaitTask(_storage->saveSession(QStringLiteral("b1"), QStringLiteral("s1"), QStringLiteral("parent"),
+                                        QStringLiteral("v"), false));
+        QVERIFY(!awaitTask(_storage->clearSessionOf(first.epoch)));
+        QCOMPARE(stored(*_fake).value(QStringLiteral("accessToken")).toString(), QStringLiteral("b1"));
+        QVERIFY(awaitTask(_storage->clearSessionOf(_storage->sessionEpoch())));
+        QCOMPARE(_fake->values.value(kSession), QStringLiteral("{}"));
     }
 
     void refreshComparesBeforeWriting() {

@@ -1,50 +1,44 @@
 #include "core/network/api_client.h"
 
 #include "core/services/secure_storage_service.h"
+#include "core/utils/json_text.h"
+#include "core/utils/logging.h"
 #include "core/utils/shared_task.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QJsonDocument>
 
 namespace {
 
-const QString kStoredSessionUnreadable = QStringLiteral("تعذرت قراءة جلسة الدخول المحفوظة. سجّل الخروج ثم ادخل مجدداً.");
-const QString kSessionChanged = QStringLiteral("تغيرت جلسة الدخول أثناء التجديد.");
-const QString kSessionCheckFailed = QStringLiteral("تعذر التحقق من الجلسة المحفوظة.");
-const QString kSessionSaveFailed = QStringLiteral("تعذر حفظ جلسة الدخول بأمان. حاول مجدداً.");
-const QString kTooManyPages = QStringLiteral("أعاد الخادم قائمة أطول من المتوقع. حاول مرة أخرى لاحقاً.");
 const QString kRefreshPath = QStringLiteral("/auth/refresh");
 const QString kTeacherProfilePath = QStringLiteral("/teachers/me");
-const QString kAuthRetried = QStringLiteral("authRetried");
 const QString kRefreshTokenKey = QStringLiteral("refreshToken");
 const QString kPageKey = QStringLiteral("page");
 const QString kPageSizeKey = QStringLiteral("pageSize");
 
-// A failure made by the client itself for `path` (no response): shows through the "no status" rule unless
-// its message is the stored-session one.
-HttpFailure requestError(const QString& path, const QString& message, HttpFailureType type = HttpFailureType::unknown) {
-    HttpRequest request;
-    request.path = path;
-    return HttpFailure(type, std::move(request), std::nullopt, message);
-}
+// Values that travel with a request (HttpRequest::extra).
+const QString kAuthRetried = QStringLiteral("authRetried");   // the retry after a renewal
+const QString kSessionEpoch = QStringLiteral("sessionEpoch"); // the session it was sent under
+const QString kWithoutToken = QStringLiteral("withoutToken"); // a read sent again after its session ended
 
-QString textForm(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("null");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+using Kind = ApiException::Kind;
+
+// The server's "message": a text (or any value's text form) or a list of texts joined with "، ". Empty, blank
+// and null messages, and lists with nothing in them, count as absent.
+QString serverMessage(const HttpFailure& failure) {
+    if (!failure.response() || !failure.response()->json.isObject())
+        return {};
+    const QJsonValue message = failure.response()->json.toObject().value(QLatin1String("message"));
+    if (!message.isArray())
+        return jsonTextForm(message).trimmed();
+    QStringList parts;
+    for (const QJsonValue& item : message.toArray()) {
+        const QString part = jsonTextForm(item).trimmed();
+        if (!part.isEmpty())
+            parts << part;
     }
-    return {};
+    return parts.join(QStringLiteral("، "));
 }
 
 // The envelope's "data": an object, or none when absent; anything else is a malformed payload.
@@ -76,7 +70,22 @@ bool hasPage(const QVariantMap& query) {
     return it != query.cend() && !it->isNull();
 }
 
+QString tooManyPagesText() {
+    return QCoreApplication::translate("ApiClient", "أعاد الخادم قائمة أطول من المتوقع. حاول مرة أخرى لاحقاً.");
+}
+
+void logFailure(const QByteArray& method, const QString& path, const ApiException& failure) {
+    const QString status = failure.statusCode() ? QStringLiteral("HTTP %1, ").arg(*failure.statusCode()) : QString();
+    qCWarning(lcHttp).noquote().nospace() << QString::fromLatin1(method) << ' ' << path << " failed: " << status
+                                          << ApiException::kindName(failure.kind());
+}
+
 } // namespace
+
+struct ApiClient::PendingRenewal {
+    quint64 epoch = 0;
+    std::shared_ptr<SharedTask<Renewal>> task;
+};
 
 const QStringList ApiClient::pagedPaths = {
     QStringLiteral("/notifications"),
@@ -115,39 +124,22 @@ bool ApiClient::isExempt(const QString& path) {
 
 ApiException ApiClient::toApiException(const HttpFailure& failure, const QUrl& origin) {
     const std::optional<int> status = failure.status();
-    if (failure.response() && failure.response()->json.isObject()) {
-        const QJsonObject body = failure.response()->json.toObject();
-        const QJsonValue message = body.value(QLatin1String("message"));
-        if (message.isArray()) {
-            QStringList parts;
-            for (const QJsonValue& item : message.toArray())
-                parts << textForm(item);
-            return ApiException(parts.join(QStringLiteral("، ")), status);
-        }
-        if (!message.isUndefined())
-            return ApiException(textForm(message), status);
-    }
-    if (failure.message().startsWith(QStringLiteral("تعذرت قراءة جلسة")))
-        return ApiException(failure.message(), status);
+    const QString message = serverMessage(failure);
     switch (failure.type()) {
     case HttpFailureType::badCertificate:
-        return ApiException(
-            QStringLiteral("تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز."), status);
+        return ApiException(Kind::certificate, status, message);
     case HttpFailureType::receiveTimeout:
-        return ApiException(QStringLiteral("تأخر رد الخادم. تحقق من وصول رمز واتساب قبل طلبه مجدداً."), status);
+        return ApiException(Kind::timeout, status, message);
     case HttpFailureType::connectionError:
     case HttpFailureType::connectionTimeout:
     case HttpFailureType::sendTimeout:
-        return ApiException(
-            QStringLiteral("تعذر الوصول إلى خادم المنصة. أعد تحميل الصفحة وتحقق من الشبكة أو جرّب الرابط %1.")
-                .arg(origin.toString()),
-            status);
-    default:
+        return ApiException(Kind::offline, status, message, origin);
+    case HttpFailureType::badResponse:
+    case HttpFailureType::cancel:
+    case HttpFailureType::unknown:
         break;
     }
-    if (!status)
-        return ApiException(QStringLiteral("تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى."), status);
-    return ApiException(QStringLiteral("تعذر تنفيذ الطلب (HTTP %1). حاول مرة أخرى.").arg(*status), status);
+    return ApiException(status ? Kind::refused : Kind::incomplete, status, message);
 }
 
 HttpRequest ApiClient::_request(QByteArray method, QString path) const {
@@ -159,26 +151,44 @@ HttpRequest ApiClient::_request(QByteArray method, QString path) const {
     return request;
 }
 
-void ApiClient::_sessionExpired() {
-    if (onSessionExpired)
-        onSessionExpired();
+ApiException ApiClient::_expired(const HttpFailure& failure) const {
+    return ApiException(Kind::sessionExpired, failure.status(), serverMessage(failure));
+}
+
+void ApiClient::_sessionEnded(quint64 epoch) {
+    if (_endedEpoch == epoch)
+        return;
+    _endedEpoch = epoch;
+    // A sign-in that came after it is a session of its own, which this end must not sign out.
+    if (_storage.signInEpoch() > epoch)
+        return;
+    qCInfo(lcAuth) << "the session has ended for good; signing out";
+    if (onSessionExpired) {
+        try {
+            onSessionExpired();
+        } catch (...) {
+        }
+    }
 }
 
 // --- the request hook ------------------------------------------------------------------------------------------
 
 QCoro::Task<HttpResponse> ApiClient::_fetch(HttpRequest request) {
-    if (!isExempt(request.path)) {
-        std::optional<QString> token;
-        bool unreadable = false;
+    if (!isExempt(request.path) && !request.extra.value(kWithoutToken).toBool()) {
+        std::optional<StoredSession> session;
         try {
-            token = co_await _storage.authToken();
+            session = co_await _storage.currentSession();
         } catch (...) {
-            unreadable = true;
         }
         // Not sent at all, and not renewed: the stored session has to be replaced by signing in again.
-        if (unreadable)
-            throw HttpFailure(HttpFailureType::unknown, std::move(request), std::nullopt, kStoredSessionUnreadable);
-        if (token)
+        if (!session)
+            throw ApiException(Kind::storedSessionUnreadable);
+        // A retry goes out only under the session its first attempt was sent under.
+        const QVariant sentUnder = request.extra.value(kSessionEpoch);
+        if (sentUnder.isValid() && sentUnder.toULongLong() != session->epoch)
+            throw ApiException(Kind::sessionChanged);
+        request.extra.insert(kSessionEpoch, session->epoch);
+        if (const std::optional<QString> token = session->accessToken())
             request.setHeader("Authorization", "Bearer " + token->toUtf8());
     }
 
@@ -192,71 +202,106 @@ QCoro::Task<HttpResponse> ApiClient::_fetch(HttpRequest request) {
 }
 
 QCoro::Task<HttpResponse> ApiClient::_onError(HttpFailure failure) {
-    if (failure.status() != 401 || isExempt(failure.request().path))
+    const HttpRequest& sent = failure.request();
+    if (failure.status() != 401 || isExempt(sent.path) || sent.extra.value(kWithoutToken).toBool())
         throw failure;
 
-    if (failure.request().extra.value(kAuthRetried).toBool()) {
-        // The renewed token was refused as well: the session is over.
+    const quint64 epoch = sent.extra.value(kSessionEpoch).toULongLong();
+    if (epoch != _storage.sessionEpoch()) {
+        // Its session is over: ended for good by another request's renewal, or replaced by a sign-out or a
+        // sign-in. Nothing is renewed, retried or cleared for it.
+        if (_endedEpoch == epoch)
+            co_return co_await _afterSessionEnd(std::move(failure));
+        throw ApiException(Kind::sessionChanged);
+    }
+
+    if (sent.extra.value(kAuthRetried).toBool()) {
+        // The renewed token was refused as well: the session is over, unless another one began meanwhile.
+        bool ours = true;
         try {
-            co_await _storage.clearSession();
+            ours = co_await _storage.clearSessionOf(epoch);
         } catch (...) {
+            // A failed clear is left as it is; the session is over all the same.
         }
-        _sessionExpired();
-        throw failure;
+        if (!ours && _endedEpoch != epoch)
+            throw ApiException(Kind::sessionChanged);
+        _sessionEnded(epoch);
+        throw _expired(failure);
     }
 
-    if (!_pendingRefresh)
-        _pendingRefresh = SharedTask<std::optional<QString>>::start(_refresh());
-    const auto pending = _pendingRefresh;
-    std::optional<QString> token;
-    std::exception_ptr renewalError;
-    try {
-        token = co_await pending->result();
-    } catch (...) {
-        renewalError = std::current_exception();
-    }
-    // Only the renewal this request joined is forgotten; a newer one may already be running.
-    if (_pendingRefresh == pending)
-        _pendingRefresh.reset();
-    if (renewalError)
-        std::rethrow_exception(renewalError);
-
-    if (token) {
-        HttpRequest retry = failure.request();
+    const Renewal renewal = co_await _renew(epoch);
+    if (renewal.accessToken) {
+        HttpRequest retry = sent;
         retry.extra.insert(kAuthRetried, true);
-        retry.setHeader("Authorization", "Bearer " + token->toUtf8());
+        retry.setHeader("Authorization", "Bearer " + renewal.accessToken->toUtf8());
         co_return co_await _fetch(std::move(retry));
     }
-
-    std::optional<QString> stored;
-    bool readable = true;
-    try {
-        stored = co_await _storage.refreshToken();
-    } catch (...) {
-        readable = false;
-    }
-    if (readable && !stored) {
-        try {
-            _sessionExpired();
-        } catch (...) {
-        }
-    }
-    throw failure;
+    co_return co_await _afterSessionEnd(std::move(failure));
 }
 
-QCoro::Task<std::optional<QString>> ApiClient::_refresh() {
-    std::optional<QString> startedFrom;
-    try {
-        startedFrom = co_await _storage.refreshToken();
-    } catch (...) {
-        throw requestError(kRefreshPath, kSessionSaveFailed);
+// A request that failed only because its session ended. A read goes out once more without a token, so that
+// what the platform serves to everyone (branding, the announcement) arrives at once, not at its next refresh.
+QCoro::Task<HttpResponse> ApiClient::_afterSessionEnd(HttpFailure failure) {
+    const HttpRequest& sent = failure.request();
+    if (sent.method == "GET" && !sent.extra.value(kAuthRetried).toBool()) {
+        HttpRequest again = sent;
+        again.removeHeader("Authorization");
+        again.extra.insert(kWithoutToken, true);
+        std::optional<HttpResponse> response;
+        try {
+            response = co_await _fetch(std::move(again));
+        } catch (...) {
+            // Not public after all (or unreachable): the request fails with the end of its session.
+        }
+        if (response)
+            co_return std::move(*response);
     }
+    throw _expired(failure);
+}
+
+// Joins the renewal of the request's session, or starts it. Renewals of different sessions never share.
+QCoro::Task<ApiClient::Renewal> ApiClient::_renew(quint64 epoch) {
+    if (!_pending || _pending->epoch != epoch)
+        _pending.reset(new PendingRenewal{epoch, SharedTask<Renewal>::start(_refresh(epoch))});
+    const auto task = _pending->task;
+    std::optional<Renewal> renewal;
+    std::exception_ptr error;
+    try {
+        renewal = co_await task->result();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Only the renewal this request joined is forgotten; a newer one may already be running.
+    if (_pending && _pending->task == task)
+        _pending.reset();
+    if (error)
+        std::rethrow_exception(error);
+    if (!renewal->accessToken)
+        _sessionEnded(epoch);
+    co_return *renewal;
+}
+
+QCoro::Task<ApiClient::Renewal> ApiClient::_refresh(quint64 epoch) {
+    std::optional<StoredSession> session;
+    try {
+        session = co_await _storage.currentSession();
+    } catch (...) {
+    }
+    if (!session) {
+        qCWarning(lcAuth) << "token renewal not started: the stored session cannot be read";
+        throw ApiException(Kind::incomplete);
+    }
+    if (session->epoch != epoch)
+        throw ApiException(Kind::sessionChanged);
+    const std::optional<QString> startedFrom = session->refreshToken();
+    // Nothing to renew with: the session is over.
     if (!startedFrom)
-        co_return std::nullopt;
+        co_return Renewal{};
 
     HttpRequest request = _request("POST", kRefreshPath);
     request.contentType = "application/json";
-    QJsonObject payload{{kRefreshTokenKey, *startedFrom}};
+    QJsonObject payload;
+    payload.insert(kRefreshTokenKey, *startedFrom);
     request.body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
 
     std::optional<HttpResponse> response;
@@ -269,8 +314,10 @@ QCoro::Task<std::optional<QString>> ApiClient::_refresh() {
 
     if (failure) {
         const auto status = failure->status();
-        if (status != 401 && status != 403)
+        if (status != 401 && status != 403) {
+            logFailure("POST", kRefreshPath, toApiException(*failure, _config.socketUrl));
             throw *failure;
+        }
         bool emptied = false;
         bool checked = true;
         try {
@@ -278,11 +325,14 @@ QCoro::Task<std::optional<QString>> ApiClient::_refresh() {
         } catch (...) {
             checked = false;
         }
-        if (!checked)
-            throw requestError(kRefreshPath, kSessionCheckFailed);
+        if (!checked) {
+            qCWarning(lcAuth) << "token renewal refused, and the stored session could not be checked";
+            throw ApiException(Kind::incomplete);
+        }
         if (!emptied)
-            throw requestError(kRefreshPath, kSessionChanged, HttpFailureType::cancel);
-        co_return std::nullopt;
+            throw ApiException(Kind::sessionChanged);
+        qCInfo(lcAuth).nospace() << "token renewal refused (HTTP " << *status << "): the session is over";
+        co_return Renewal{};
     }
 
     QString accessToken;
@@ -297,29 +347,58 @@ QCoro::Task<std::optional<QString>> ApiClient::_refresh() {
         accessToken = access.toString();
         refreshToken = refresh.toString();
         stored = co_await _storage.refreshSession(accessToken, *startedFrom, refreshToken);
-    } catch (...) {
-        throw requestError(kRefreshPath, kSessionSaveFailed);
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth) << "the renewed session could not be stored:" << e.what();
+        throw ApiException(Kind::incomplete);
     }
     if (!stored)
-        throw requestError(kRefreshPath, kSessionChanged, HttpFailureType::cancel);
-    co_return accessToken;
+        throw ApiException(Kind::sessionChanged);
+    Renewal renewal;
+    renewal.accessToken = accessToken;
+    co_return renewal;
 }
 
-// --- operations ------------------------------------------------------------------------------------------------
-
-QCoro::Task<HttpResponse> ApiClient::_call(HttpRequest request) {
+QCoro::Task<std::optional<QString>> ApiClient::renewAccessToken() {
     std::optional<HttpFailure> failure;
     try {
-        co_return co_await _fetch(std::move(request));
+        const Renewal renewal = co_await _renew(_storage.sessionEpoch());
+        co_return renewal.accessToken;
     } catch (const HttpFailure& f) {
         failure.emplace(f);
     }
     throw toApiException(*failure, _config.socketUrl);
 }
 
+// --- operations ------------------------------------------------------------------------------------------------
+
+// Every operation's request ends here: its failure becomes an ApiException and is logged, once.
+QCoro::Task<HttpResponse> ApiClient::_call(HttpRequest request) {
+    const QByteArray method = request.method;
+    const QString path = request.path;
+    std::optional<HttpFailure> failure;
+    try {
+        co_return co_await _fetch(std::move(request));
+    } catch (const HttpFailure& f) {
+        failure.emplace(f);
+    } catch (const ApiException& e) {
+        logFailure(method, path, e);
+        throw;
+    }
+    const ApiException mapped = toApiException(*failure, _config.socketUrl);
+    logFailure(method, path, mapped);
+    throw mapped;
+}
+
 QCoro::Task<std::optional<QJsonObject>> ApiClient::_unwrap(HttpRequest request) {
+    const QByteArray method = request.method;
+    const QString path = request.path;
     const HttpResponse response = co_await _call(std::move(request));
-    co_return envelopeObject(response);
+    try {
+        co_return envelopeObject(response);
+    } catch (const ApiFormatError& e) {
+        logFailure(method, path, e);
+        throw;
+    }
 }
 
 QCoro::Task<std::optional<QJsonObject>> ApiClient::get(QString path, QVariantMap query) {
@@ -330,22 +409,36 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::get(QString path, QVariantMap
 
 QCoro::Task<std::optional<QJsonArray>> ApiClient::getList(QString path, QVariantMap query) {
     if (!pagedPaths.contains(path) || hasPage(query)) {
-        HttpRequest request = _request("GET", std::move(path));
+        HttpRequest request = _request("GET", path);
         request.query = std::move(query);
         const HttpResponse response = co_await _call(std::move(request));
-        co_return envelopeList(response);
+        try {
+            co_return envelopeList(response);
+        } catch (const ApiFormatError& e) {
+            logFailure("GET", path, e);
+            throw;
+        }
     }
 
     QJsonArray items;
     for (int page = 1;; ++page) {
-        if (page > kMaxPages)
-            throw ApiException(kTooManyPages);
+        if (page > _timing.maxPages) {
+            const ApiException tooLong(Kind::malformedAnswer, std::nullopt, tooManyPagesText());
+            logFailure("GET", path, tooLong);
+            throw tooLong;
+        }
         HttpRequest request = _request("GET", path);
         request.query = query;
         request.query.insert(kPageKey, page);
         request.query.insert(kPageSizeKey, kPageSize);
         const HttpResponse response = co_await _call(std::move(request));
-        const QJsonArray pageItems = envelopeList(response).value_or(QJsonArray{});
+        QJsonArray pageItems;
+        try {
+            pageItems = envelopeList(response).value_or(QJsonArray{});
+        } catch (const ApiFormatError& e) {
+            logFailure("GET", path, e);
+            throw;
+        }
         for (const QJsonValue& item : pageItems)
             items.append(item);
         if (pageItems.size() < kPageSize)
@@ -409,6 +502,9 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::_saveTeacherProfile(std::opti
             co_return envelopeObject(response);
         } catch (const HttpFailure& f) {
             failure.emplace(f);
+        } catch (const ApiException& e) {
+            logFailure(request.method, request.path, e);
+            throw;
         }
         const auto status = failure->status();
         const bool noAnswer = !failure->response() && (failure->type() == HttpFailureType::connectionError ||
@@ -416,8 +512,11 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::_saveTeacherProfile(std::opti
                                                        failure->type() == HttpFailureType::sendTimeout ||
                                                        failure->type() == HttpFailureType::receiveTimeout);
         const bool transient = noAnswer || (status && *status >= 500);
-        if (!transient || attempt == 2)
-            throw toApiException(*failure, _config.socketUrl);
+        if (!transient || attempt == 2) {
+            const ApiException mapped = toApiException(*failure, _config.socketUrl);
+            logFailure(request.method, request.path, mapped);
+            throw mapped;
+        }
         co_await QCoro::sleepFor(delays[attempt]);
     }
 }

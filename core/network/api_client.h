@@ -18,31 +18,31 @@
 class SecureStorageService;
 template <typename T> class SharedTask;
 
-// A payload of an unexpected shape (e.g. "data" that is neither an object nor absent). Not an HTTP-level
-// failure: it reaches callers unchanged and shows as the generic error text.
-class ApiFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The one REST client. It attaches the stored access token, renews the token pair once when the server
-// answers 401 (one renewal shared by every request that fails meanwhile), ends the session when renewal
-// is refused for good, unwraps the {"data": …} envelope, fetches the known list paths page by page, and
-// turns every HTTP-level failure into an ApiException with an Arabic display message.
+// answers 401 (one renewal shared by every request of the same session that fails meanwhile), ends the session
+// when renewal is refused for good, unwraps the {"data": …} envelope, fetches the known list paths page by page,
+// and turns every HTTP-level failure into an ApiException with its kind.
+//
+// Everything done for a request (renewal, retry, ending the session) stays with the session it was sent
+// under: a request of a session that has ended or been replaced fails with the kind sessionChanged and
+// touches nothing of the new one.
 class ApiClient {
 public:
+    static constexpr int kPageSize = 50;
+    // A server that ignores pageSize and keeps answering full pages would otherwise never end.
+    static constexpr int kMaxPages = 1000;
+
+    // Durations and limits; tests shorten them.
     struct Timing {
         std::chrono::milliseconds connect{15000};
         std::chrono::milliseconds receive{35000};
         std::chrono::milliseconds longTransfer{180000}; // postForm send/receive, getBytes receive
         std::chrono::milliseconds profileRetryFirst{300};
         std::chrono::milliseconds profileRetrySecond{600};
+        int maxPages = kMaxPages;
     };
 
     static const QStringList pagedPaths;
-    static constexpr int kPageSize = 50;
-    // A server that ignores pageSize and keeps answering full pages would otherwise never end.
-    static constexpr int kMaxPages = 1000;
 
     ApiClient(ApiConfig config, SecureStorageService& storage);
     ApiClient(ApiConfig config, SecureStorageService& storage, Timing timing);
@@ -60,26 +60,42 @@ public:
     QCoro::Task<std::optional<QJsonObject>> put(QString path, QJsonObject body);
     QCoro::Task<std::optional<QJsonObject>> patch(QString path, std::optional<QJsonObject> body = std::nullopt);
 
-    // Set once at start-up; called when the session has ended for good. May be unset.
+    // Renews the stored token pair through the same shared renewal the requests use, for a caller that was
+    // refused with the stored access token elsewhere (the event channels). The new access token; none when the
+    // session has ended (listeners were told). Fails with an ApiException when the renewal could not be done.
+    QCoro::Task<std::optional<QString>> renewAccessToken();
+
+    // Set once at start-up; called once per session that has ended for good. May be unset.
     std::function<void()> onSessionExpired;
 
     static bool isExempt(const QString& path);
-    // The display mapping of an HTTP-level failure; `origin` is the socket URL named in one message.
+    // The ApiException of an HTTP-level failure; `origin` is the socket URL named in the offline text.
     static ApiException toApiException(const HttpFailure& failure, const QUrl& origin);
 
 private:
+    // The outcome of one renewal: a new access token, or none when the session has ended.
+    struct Renewal {
+        std::optional<QString> accessToken;
+    };
+    struct PendingRenewal;
+
     HttpRequest _request(QByteArray method, QString path) const;
     QCoro::Task<HttpResponse> _call(HttpRequest request);
     QCoro::Task<HttpResponse> _fetch(HttpRequest request);
     QCoro::Task<HttpResponse> _onError(HttpFailure failure);
-    QCoro::Task<std::optional<QString>> _refresh();
+    QCoro::Task<Renewal> _renew(quint64 epoch);
+    QCoro::Task<Renewal> _refresh(quint64 epoch);
+    QCoro::Task<HttpResponse> _afterSessionEnd(HttpFailure failure);
     QCoro::Task<std::optional<QJsonObject>> _unwrap(HttpRequest request);
     QCoro::Task<std::optional<QJsonObject>> _saveTeacherProfile(std::optional<QJsonObject> body);
-    void _sessionExpired();
+    void _sessionEnded(quint64 epoch);
+    ApiException _expired(const HttpFailure& failure) const;
 
     ApiConfig _config;
     SecureStorageService& _storage;
     Timing _timing;
     HttpTransport _transport;
-    std::shared_ptr<SharedTask<std::optional<QString>>> _pendingRefresh;
+    std::unique_ptr<PendingRenewal> _pending;
+    // The last session this client ended, so that its end is announced once.
+    std::optional<quint64> _endedEpoch;
 };

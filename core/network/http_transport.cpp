@@ -1,5 +1,7 @@
 #include "core/network/http_transport.h"
 
+#include "core/utils/logging.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,6 +114,17 @@ HttpFailureType classify(QNetworkReply::NetworkError error) {
     }
 }
 
+QUrl originOf(const QUrl& url) {
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host());
+    origin.setPort(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+    return origin;
+}
+
+const char* const kRedirectRefused = "quorvaneRedirectRefused";
+const QString kRedirectRefusedMessage = QStringLiteral("redirect to another origin refused");
+
 QString queryValue(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -119,6 +132,17 @@ QString queryValue(const QVariant& value) {
 }
 
 } // namespace
+
+QString apiPath(std::initializer_list<QString> segments) {
+    QString path;
+    for (const QString& segment : segments)
+        path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return path;
+}
+
+void HttpRequest::removeHeader(const QByteArray& name) {
+    headers.removeIf([&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
 
 void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
     for (auto& [n, v] : headers) {
@@ -149,14 +173,16 @@ HttpFailure::HttpFailure(HttpFailureType type, HttpRequest request, std::optiona
 
 HttpTransport::HttpTransport(QUrl baseUrl, QSslConfiguration ssl)
     : _baseUrl(std::move(baseUrl))
+    , _origin(originOf(_baseUrl))
     , _ssl(std::move(ssl)) {
-    _manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    _manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     _manager.setAutoDeleteReplies(false);
 }
 
 QUrl HttpTransport::urlFor(const HttpRequest& request) const {
     QUrl url = _baseUrl;
-    url.setPath(_baseUrl.path() + request.path);
+    // The path arrives percent-encoded (apiPath): tolerant mode keeps "%2F" and "%25" as they are.
+    url.setPath(_baseUrl.path(QUrl::FullyEncoded) + request.path, QUrl::TolerantMode);
     if (!request.query.isEmpty()) {
         QUrlQuery query;
         for (auto it = request.query.cbegin(); it != request.query.cend(); ++it) {
@@ -191,6 +217,18 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
                                         ? _manager.sendCustomRequest(nr, request.method)
                                         : _manager.sendCustomRequest(nr, request.method, request.body);
     auto* deadline = new ReplyDeadline(reply, request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply = reply.data(), origin = _origin](const QUrl& to) {
+                         const QUrl target = reply->url().resolved(to);
+                         if (originOf(target) == origin) {
+                             Q_EMIT reply->redirectAllowed();
+                             return;
+                         }
+                         qCWarning(lcHttp).noquote() << "refused a redirect of" << reply->url().path()
+                                                     << "to another origin:" << originOf(target).toString();
+                         reply->setProperty(kRedirectRefused, true);
+                         reply->abort();
+                     });
     co_await reply.data();
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
@@ -213,6 +251,10 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     if (response && response->status >= 200 && response->status < 300 && networkError == QNetworkReply::NoError &&
         deadline->expired() == ReplyDeadline::Phase::none)
         co_return std::move(*response);
+
+    if (reply->property(kRedirectRefused).toBool()) {
+        throw HttpFailure(HttpFailureType::unknown, std::move(request), std::nullopt, kRedirectRefusedMessage);
+    }
 
     HttpFailureType type;
     switch (deadline->expired()) {

@@ -11,13 +11,19 @@
 #include <QVariantMap>
 #include <chrono>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
+
+// A request path from its segments, each percent-encoded once, so that a "/", "%" or blank inside an id stays
+// part of that id: apiPath({"students", id, "regenerate-code"}) gives "/students/a%2Fb/regenerate-code".
+QString apiPath(std::initializer_list<QString> segments);
 
 // One request to the platform, relative to the API base URL.
 struct HttpRequest {
     QByteArray method = "GET";
-    QString path; // e.g. "/auth/otp/send"
+    // Below the base URL and already percent-encoded, e.g. "/auth/otp/send"; paths with ids come from apiPath.
+    QString path;
     QVariantMap query;
     QByteArray body;
     QByteArray contentType; // empty: no body
@@ -30,6 +36,7 @@ struct HttpRequest {
     std::chrono::milliseconds receiveTimeout{35000};
 
     void setHeader(const QByteArray& name, const QByteArray& value);
+    void removeHeader(const QByteArray& name);
     QByteArray header(const QByteArray& name) const;
 };
 
@@ -85,6 +92,8 @@ struct FormData {
 };
 
 // Sends requests over QNetworkAccessManager with the connect / send / receive time-outs of each request.
+// Redirects are followed only within the base URL's origin (scheme, host and port): the request's headers,
+// the bearer token among them, never go to another server. A redirect elsewhere fails the request.
 class HttpTransport {
 public:
     HttpTransport(QUrl baseUrl, QSslConfiguration ssl);
@@ -97,6 +106,7 @@ public:
 
 private:
     QUrl _baseUrl;
+    QUrl _origin;
     QSslConfiguration _ssl;
     QNetworkAccessManager _manager;
 };

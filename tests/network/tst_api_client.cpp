@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kSession = QString::fromLatin1(SecureStorageService::kSessionKey);
+const QString kSessionChanged = QStringLiteral("تغيرت جلسة الدخول أثناء التجديد.");
+using Kind = ApiException::Kind;
 
 QJsonObject message(const QJsonValue& m) {
     return QJsonObject{{QStringLiteral("message"), m}};
@@ -37,6 +39,11 @@ template <typename T> ApiException apiFailure(QCoro::Task<T> task) {
     return ApiException(QStringLiteral("<did not fail>"));
 }
 
+// How often the keychain was made to hold the signed-out record.
+int clears(const FakeSecureStorage& keychain) {
+    return int(keychain.log.count(QStringLiteral("write:%1={}").arg(kSession)));
+}
+
 } // namespace
 
 class TestApiClient : public QObject {
@@ -51,8 +58,9 @@ class TestApiClient : public QObject {
         _api = std::make_unique<ApiClient>(ApiConfig::fromSettings(_server->baseUrl()), _keys->storage, timing);
         _api->onSessionExpired = [this] { ++_expired; };
     }
-    void _signIn(const QString& access = QStringLiteral("old"), const QString& refresh = QStringLiteral("r1")) {
-        awaitTask(_keys->storage.saveSession(access, refresh, QStringLiteral("parent"), QStringLiteral("u1"), false));
+    void _signIn(const QString& access = QStringLiteral("old"), const QString& refresh = QStringLiteral("r1"),
+                 const QString& user = QStringLiteral("u1")) {
+        awaitTask(_keys->storage.saveSession(access, refresh, QStringLiteral("parent"), user, false));
     }
     // GET /me answers only the given access token.
     void _protect(const QString& path, const QString& token) {
@@ -140,10 +148,103 @@ private Q_SLOTS:
                         QJsonObject{{QStringLiteral("data"), tokenPair(QStringLiteral("new"), QStringLiteral("r2"))}});
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.statusCode(), 401);
+        QCOMPARE(e.kind(), Kind::sessionExpired);
         QCOMPARE(e.message(), QStringLiteral("انتهت الجلسة"));
         QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
         QCOMPARE(_expired, 1);
         QCOMPARE(_server->count("GET", QStringLiteral("/me")), 2);
+    }
+
+    // However many requests wait on the renewal, the session ends once: one clear, one notification.
+    void concurrentRequestsEndTheSessionOnce_data() {
+        QTest::addColumn<bool>("renewalRefused"); // else: renewed, and the renewed token refused too
+        QTest::newRow("renewal refused") << true;
+        QTest::newRow("renewed token refused") << false;
+    }
+    void concurrentRequestsEndTheSessionOnce() {
+        QFETCH(bool, renewalRefused);
+        _signIn();
+        _protect(QStringLiteral("/me"), QStringLiteral("never"));
+        _server->on("POST", QStringLiteral("/auth/refresh"), [renewalRefused](const HttpFake::Request&) {
+            auto reply = renewalRefused ? HttpFake::json(403, message(QStringLiteral("expired")))
+                                        : HttpFake::data(tokenPair(QStringLiteral("new"), QStringLiteral("r2")));
+            reply.delay = 30ms; // every 401 arrives while it runs
+            return reply;
+        });
+        const int before = clears(_keys->keychain);
+        auto a = _api->get(QStringLiteral("/me"));
+        auto b = _api->get(QStringLiteral("/me"));
+        auto c = _api->get(QStringLiteral("/me"));
+        for (auto* call : {&a, &b, &c}) {
+            const ApiException e = apiFailure(std::move(*call));
+            QCOMPARE(e.kind(), Kind::sessionExpired);
+            QCOMPARE(e.statusCode(), 401);
+        }
+        QCOMPARE(_server->count("POST", QStringLiteral("/auth/refresh")), 1);
+        QCOMPARE(clears(_keys->keychain) - before, 1);
+        QCOMPARE(_expired, 1);
+    }
+
+    // A request sent as A whose 401 arrives after A signed out and B signed in: nothing is renewed, retried or
+    // cleared for it, and B stays signed in.
+    void requestOfAnEndedSessionTouchesNothingOfTheNext_data() {
+        QTest::addColumn<int>("switchAt"); // the attempt during which the user switches: 1 first, 2 the retry
+        QTest::newRow("first attempt") << 1;
+        QTest::newRow("retry after renewal") << 2;
+    }
+    void requestOfAnEndedSessionTouchesNothingOfTheNext() {
+        QFETCH(int, switchAt);
+        _signIn(QStringLiteral("a-access"), QStringLiteral("a-refresh"), QStringLiteral("user-a"));
+        int attempt = 0;
+        _server->on("POST", QStringLiteral("/slow"), [this, &attempt, switchAt](const HttpFake::Request&) {
+            if (++attempt == switchAt) {
+                // While the answer is on its way, A signs out and B signs in.
+                awaitTask(_keys->storage.clearSession());
+                _signIn(QStringLiteral("b-access"), QStringLiteral("b-refresh"), QStringLiteral("user-b"));
+            }
+            return HttpFake::json(401, message(QStringLiteral("انتهت الجلسة")));
+        });
+        _server->onJson("POST", QStringLiteral("/auth/refresh"), 200,
+                        QJsonObject{{QStringLiteral("data"), tokenPair(QStringLiteral("a2"), QStringLiteral("a-r2"))}});
+        const QString bSession = QStringLiteral(
+            R"({"accessToken":"b-access","refreshToken":"b-refresh","role":"parent","userId":"user-b","isSupervisor":false})");
+
+        const ApiException e = apiFailure(_api->post(QStringLiteral("/slow"), QJsonObject{}));
+        QCOMPARE(e.kind(), Kind::sessionChanged);
+        QCOMPARE(e.message(), kSessionChanged);
+        QCOMPARE(_keys->keychain.values.value(kSession), bSession);
+        QCOMPARE(_expired, 0);
+        QCOMPARE(attempt, switchAt);
+        QCOMPARE(_server->count("POST", QStringLiteral("/auth/refresh")), switchAt - 1);
+        for (const auto& r : _server->requestsTo("POST", QStringLiteral("/slow")))
+            QVERIFY(!r.headers.value("authorization").contains("b-access"));
+    }
+
+    // Reads that failed only because the session ended go out again at once without a token: the platform's
+    // public documents arrive; anything else fails with the end of the session, and nothing is sent twice.
+    void readsAfterTheSessionEndedGoOutWithoutAToken() {
+        _signIn();
+        _server->on("GET", QStringLiteral("/sdui/app_branding/version"), [](const HttpFake::Request& r) {
+            // Public, but a token that is sent is checked.
+            if (!r.headers.value("authorization").isEmpty())
+                return HttpFake::json(401, message(QStringLiteral("انتهت الجلسة")));
+            return HttpFake::data(QJsonObject{{QStringLiteral("version"), 7}});
+        });
+        _server->onJson("POST", QStringLiteral("/notes"), 401, message(QStringLiteral("انتهت الجلسة")));
+        _server->onJson("POST", QStringLiteral("/auth/refresh"), 401, message(QStringLiteral("expired")));
+
+        const auto version = awaitTask(_api->get(QStringLiteral("/sdui/app_branding/version")));
+        QCOMPARE(version->value(QStringLiteral("version")).toInt(), 7);
+        QCOMPARE(_expired, 1);
+        const auto reads = _server->requestsTo("GET", QStringLiteral("/sdui/app_branding/version"));
+        QCOMPARE(reads.size(), 2);
+        QVERIFY(reads.last().headers.value("authorization").isEmpty());
+
+        _signIn();
+        const ApiException e = apiFailure(_api->post(QStringLiteral("/notes"), QJsonObject{}));
+        QCOMPARE(e.kind(), Kind::sessionExpired);
+        QCOMPARE(_server->count("POST", QStringLiteral("/notes")), 1);
+        QCOMPARE(_expired, 2);
     }
 
     void refusedRenewalEndsTheSession_data() {
@@ -165,6 +266,7 @@ private Q_SLOTS:
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
         QCOMPARE(e.message(), expected);
         QCOMPARE(e.statusCode(), 401);
+        QCOMPARE(e.kind(), Kind::sessionExpired);
         QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
         QCOMPARE(_expired, 1);
     }
@@ -209,19 +311,33 @@ private Q_SLOTS:
             return HttpFake::data(tokenPair(QStringLiteral("new"), QStringLiteral("r2")));
         });
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
-        QCOMPARE(e.message(), QStringLiteral("تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى."));
+        QCOMPARE(e.kind(), Kind::sessionChanged);
+        QCOMPARE(e.message(), kSessionChanged);
         QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
         QCOMPARE(_server->count("GET", QStringLiteral("/me")), 1);
         QCOMPARE(_expired, 0);
     }
 
     void unreadableSessionIsNotSent() {
-        _keys->keychain.values.insert(kSession, QStringLiteral("[]"));
         _server->onJson("GET", QStringLiteral("/me"), 200, QJsonObject{});
+        _keys->keychain.failNext(QStringLiteral("read"), kSession);
         const ApiException e = apiFailure(_api->get(QStringLiteral("/me")));
+        QCOMPARE(e.kind(), Kind::storedSessionUnreadable);
         QCOMPARE(e.message(), QStringLiteral("تعذرت قراءة جلسة الدخول المحفوظة. سجّل الخروج ثم ادخل مجدداً."));
         QCOMPARE(e.statusCode(), std::nullopt);
         QVERIFY(_server->requests.isEmpty());
+    }
+
+    // A record this build cannot decode fails the call that finds it, and is replaced by the signed-out one, so
+    // the calls after it go out (without a token) instead of failing the same way for ever.
+    void undecodableSessionIsReplacedBySignedOut() {
+        _keys->keychain.values.insert(kSession, QStringLiteral("[]"));
+        _server->onJson("GET", QStringLiteral("/me"), 200, QJsonObject{});
+        QCOMPARE(apiFailure(_api->get(QStringLiteral("/me"))).kind(), Kind::storedSessionUnreadable);
+        QVERIFY(_server->requests.isEmpty());
+        QCOMPARE(_keys->keychain.values.value(kSession), QStringLiteral("{}"));
+        awaitTask(_api->get(QStringLiteral("/me")));
+        QVERIFY(_server->requests.last().headers.value("authorization").isEmpty());
     }
 
     void errorMessages_data() {
@@ -234,6 +350,18 @@ private Q_SLOTS:
                               << QStringLiteral("الاسم مطلوب، الصف مطلوب");
         QTest::newRow("text") << 409 << QJsonValue(message(QStringLiteral("موجود"))) << QStringLiteral("موجود");
         QTest::newRow("number") << 422 << QJsonValue(message(42)) << QStringLiteral("42");
+        QTest::newRow("fraction") << 422 << QJsonValue(message(0.1)) << QStringLiteral("0.1");
+        QTest::newRow("blanks in a list")
+            << 400 << QJsonValue(message(QJsonArray{QStringLiteral(" "), QStringLiteral("موجود"), QJsonValue()}))
+            << QStringLiteral("موجود");
+        QTest::newRow("empty text") << 400 << QJsonValue(message(QString()))
+                                    << QStringLiteral("تعذر تنفيذ الطلب (HTTP 400). حاول مرة أخرى.");
+        QTest::newRow("blank text") << 400 << QJsonValue(message(QStringLiteral("  ")))
+                                    << QStringLiteral("تعذر تنفيذ الطلب (HTTP 400). حاول مرة أخرى.");
+        QTest::newRow("empty list") << 400 << QJsonValue(message(QJsonArray{}))
+                                    << QStringLiteral("تعذر تنفيذ الطلب (HTTP 400). حاول مرة أخرى.");
+        QTest::newRow("null") << 400 << QJsonValue(message(QJsonValue()))
+                              << QStringLiteral("تعذر تنفيذ الطلب (HTTP 400). حاول مرة أخرى.");
         QTest::newRow("no message") << 418 << QJsonValue(QJsonObject{})
                                     << QStringLiteral("تعذر تنفيذ الطلب (HTTP 418). حاول مرة أخرى.");
         QTest::newRow("not json") << 502 << QJsonValue()
@@ -252,6 +380,7 @@ private Q_SLOTS:
         const ApiException e = apiFailure(_api->get(QStringLiteral("/x")));
         QCOMPARE(e.message(), expected);
         QCOMPARE(e.statusCode(), status);
+        QCOMPARE(e.kind(), Kind::refused);
         QCOMPARE(errorText(std::make_exception_ptr(e)), expected);
         QCOMPARE(e.toString(), QStringLiteral("ApiException(%1): %2").arg(status).arg(expected));
     }
@@ -263,6 +392,10 @@ private Q_SLOTS:
                  QStringLiteral("حدث خطأ غير متوقع، حاول مرة أخرى."));
         QCOMPARE(errorText(std::make_exception_ptr(ApiException(QStringLiteral(" نص ")))), QStringLiteral("نص"));
         QCOMPARE(ApiException(QStringLiteral("m")).toString(), QStringLiteral("ApiException(null): m"));
+        // A malformed answer is a failure of the call too, with the generic text.
+        QCOMPARE(errorText(std::make_exception_ptr(ApiFormatError("no data"))),
+                 QStringLiteral("حدث خطأ غير متوقع، حاول مرة أخرى."));
+        QCOMPARE(ApiFormatError("no data").kind(), Kind::malformedAnswer);
     }
 
     void unreachableServerNamesTheOrigin() {
@@ -272,6 +405,7 @@ private Q_SLOTS:
         closed.close();
         ApiClient api(ApiConfig::fromSettings(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port)), _keys->storage);
         const ApiException e = apiFailure(api.get(QStringLiteral("/auth/otp/x")));
+        QCOMPARE(e.kind(), Kind::offline);
         QCOMPARE(e.message(),
                  QStringLiteral(
                      "تعذر الوصول إلى خادم المنصة. أعد تحميل الصفحة وتحقق من الشبكة أو جرّب الرابط http://127.0.0.1:%1.")
@@ -289,6 +423,7 @@ private Q_SLOTS:
             return reply;
         });
         const ApiException e = apiFailure(_api->get(QStringLiteral("/auth/otp/slow")));
+        QCOMPARE(e.kind(), Kind::timeout);
         QCOMPARE(e.message(), QStringLiteral("تأخر رد الخادم. تحقق من وصول رمز واتساب قبل طلبه مجدداً."));
         // A request without a body leaves the connect phase as well.
         _server->on("POST", QStringLiteral("/auth/otp/slow"), [](const HttpFake::Request&) {
@@ -357,18 +492,30 @@ private Q_SLOTS:
     }
 
     void serverIgnoringPageSizeIsStopped() {
+        ApiClient::Timing limits;
+        limits.maxPages = 4;
+        _makeClient(limits);
         QJsonArray full;
         for (int i = 0; i < 50; ++i)
             full.append(i);
         _server->on("GET", QStringLiteral("/teachers"), [full](const HttpFake::Request& r) {
             // Keeps answering full pages past the client's limit.
-            return r.query.queryItemValue(QStringLiteral("page")).toInt() > ApiClient::kMaxPages + 5
-                       ? HttpFake::data(QJsonArray{})
-                       : HttpFake::data(full);
+            return r.query.queryItemValue(QStringLiteral("page")).toInt() > 9 ? HttpFake::data(QJsonArray{})
+                                                                              : HttpFake::data(full);
         });
         const ApiException e = apiFailure(_api->getList(QStringLiteral("/teachers")));
+        QCOMPARE(e.kind(), Kind::malformedAnswer);
         QVERIFY(!e.message().isEmpty());
-        QCOMPARE(_server->count("GET", QStringLiteral("/teachers")), ApiClient::kMaxPages);
+        QCOMPARE(_server->count("GET", QStringLiteral("/teachers")), 4);
+    }
+
+    // An id holding "/", a blank and "%" is one path segment, escaped once.
+    void idsInPathsAreEscapedOnce() {
+        _server->on("POST", QStringLiteral("/students/a/b c%d/regenerate-code"),
+                    [](const HttpFake::Request&) { return HttpFake::data(QJsonObject{}); });
+        awaitTask(_api->post(
+            apiPath({QStringLiteral("students"), QStringLiteral("a/b c%d"), QStringLiteral("regenerate-code")})));
+        QCOMPARE(_server->requests.last().rawPath, QByteArray("/students/a%2Fb%20c%25d/regenerate-code"));
     }
 
     void teacherProfileRetries_data() {
@@ -443,6 +590,7 @@ private Q_SLOTS:
 
         ApiClient untrusted(ApiConfig::fromSettings(secure.baseUrl()), _keys->storage);
         const ApiException e = apiFailure(untrusted.get(QStringLiteral("/auth/otp/ping")));
+        QCOMPARE(e.kind(), Kind::certificate);
         QCOMPARE(e.message(),
                  QStringLiteral("تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز."));
     }

@@ -100,6 +100,9 @@ void HttpFake::_serve(const QHttpServerRequest& request, QHttpServerResponder&& 
     recorded.path = request.url().path();
     if (recorded.path.startsWith(kPrefix))
         recorded.path = recorded.path.mid(kPrefix.size());
+    recorded.rawPath = request.url().path(QUrl::FullyEncoded).toLatin1();
+    if (recorded.rawPath.startsWith(kPrefix.toLatin1()))
+        recorded.rawPath = recorded.rawPath.mid(kPrefix.size());
     recorded.query = request.query();
     for (const auto& [name, value] : request.headers())
         recorded.headers.insert(name.toLower(), value);

@@ -23,7 +23,8 @@ class HttpFake : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QString path; // without the /api/v1 prefix
+        QString path;       // without the /api/v1 prefix, decoded
+        QByteArray rawPath; // the same as it came over the wire, percent-encoded
         QUrlQuery query;
         QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;

@@ -3,13 +3,13 @@
 #include "core/network/api_client.h"
 
 #include <QJsonArray>
-#include <QUrl>
 
 namespace {
 
 const QString kMyChildrenPath = QStringLiteral("/students/me");
 const QString kStudentsPath = QStringLiteral("/students");
-const QString kRegenerateSuffix = QStringLiteral("/regenerate-code");
+const QString kStudentsSegment = QStringLiteral("students");
+const QString kRegenerateSegment = QStringLiteral("regenerate-code");
 
 const QString kName = QStringLiteral("name");
 const QString kGradeLevel = QStringLiteral("gradeLevel");
@@ -63,8 +63,7 @@ QCoro::Task<StudentChildModel> HttpStudentsServiceImpl::createChild(QString curr
 }
 
 QCoro::Task<StudentChildModel> HttpStudentsServiceImpl::regenerateAccessCode(QString childId) {
-    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(childId));
-    const QString path = kStudentsPath + QLatin1Char('/') + id + kRegenerateSuffix;
+    const QString path = apiPath({kStudentsSegment, childId, kRegenerateSegment});
     const std::optional<QJsonObject> data = co_await _api.post(path);
     co_return childFrom(data);
 }

@@ -1,21 +1,19 @@
 #include "core/network/socket_service.h"
 
-#include "core/network/api_config.h"
+#include "core/network/api_client.h"
 #include "core/network/socketio/one_shot.h"
 #include "core/services/secure_storage_service.h"
+#include "core/utils/json_numbers.h"
+#include "core/utils/json_text.h"
+#include "core/utils/logging.h"
 
-#include <QJsonDocument>
-#include <QLoggingCategory>
+#include <QCoreApplication>
 #include <QTimer>
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
-Q_LOGGING_CATEGORY(lcSocketService, "quorvane.socket_service")
 
 namespace {
 
 const QString kNamespace = QStringLiteral("/sessions");
+const QString kTokenKey = QStringLiteral("token");
 
 QJsonObject refusal(const char* reason) {
     return QJsonObject{{QStringLiteral("joined"), false}, {QStringLiteral("reason"), QString::fromLatin1(reason)}};
@@ -25,17 +23,38 @@ QJsonObject speakerFailure(const QString& reason) {
     return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("reason"), reason}};
 }
 
-const QString kSpeakerNotConnected = QStringLiteral("الاتصال بالحصة غير متاح");
-const QString kSpeakerBadResponse = QStringLiteral("استجابة غير صالحة");
-const QString kSpeakerTimedOut = QStringLiteral("انتهت مهلة تأكيد صلاحيات البث");
+QString speakerNotConnected() {
+    return QCoreApplication::translate("SocketService", "الاتصال بالحصة غير متاح");
+}
+QString speakerBadResponse() {
+    return QCoreApplication::translate("SocketService", "استجابة غير صالحة");
+}
+QString speakerTimedOut() {
+    return QCoreApplication::translate("SocketService", "انتهت مهلة تأكيد صلاحيات البث");
+}
 
-// The same auth object at every attempt of one socket: the token is read once, when connect() runs.
-QCoro::Task<QJsonObject> fixedAuth(QJsonObject auth) {
+// The handshake's auth object, with the token stored at the moment of the attempt (null when none is).
+QCoro::Task<QJsonObject> authObject(SocketService::TokenReader read) {
+    std::optional<QString> token;
+    try {
+        auto reading = read();
+        token = co_await std::move(reading);
+    } catch (...) {
+        // Attempted without a token; the server refuses it and the refusal is handled as any other.
+        qCWarning(lcSocket) << "the access token could not be read for the channel's sign-in";
+    }
+    QJsonObject auth;
+    auth.insert(kTokenKey, token ? QJsonValue(*token) : QJsonValue(QJsonValue::Null));
     co_return auth;
 }
 
 QCoro::Task<std::optional<QString>> storedToken(SecureStorageService* storage) {
     auto token = storage->authToken();
+    co_return co_await std::move(token);
+}
+
+QCoro::Task<std::optional<QString>> renewedToken(ApiClient* api) {
+    auto token = api->renewAccessToken();
     co_return co_await std::move(token);
 }
 
@@ -63,14 +82,15 @@ std::optional<QList<QJsonObject>> objectList(const QJsonValue& value) {
 
 } // namespace
 
-SocketService::SocketService(SecureStorageService& storage, const ApiConfig& config, Timing timing, QObject* parent)
-    : SocketService([storage = &storage] { return storedToken(storage); }, config.socketUrl, config.sslConfiguration(),
-                    std::move(timing), parent) {}
+SocketService::SocketService(SecureStorageService& storage, ApiClient& api, Timing timing, QObject* parent)
+    : SocketService([storage = &storage] { return storedToken(storage); }, [api = &api] { return renewedToken(api); },
+                    api.config().socketUrl, api.config().sslConfiguration(), std::move(timing), parent) {}
 
-SocketService::SocketService(TokenReader readToken, QUrl socketUrl, QSslConfiguration ssl, Timing timing,
-                             QObject* parent)
+SocketService::SocketService(TokenReader readToken, TokenRenewer renew, QUrl socketUrl, QSslConfiguration ssl,
+                             Timing timing, QObject* parent)
     : QObject(parent)
     , _readToken(std::move(readToken))
+    , _renew(std::move(renew))
     , _url(std::move(socketUrl))
     , _ssl(std::move(ssl))
     , _timing(std::move(timing)) {
@@ -84,43 +104,71 @@ SocketService::~SocketService() {
 QCoro::Task<> SocketService::connect(std::function<void()> onReconnect) {
     if (_socket && _socket->isConnected())
         co_return;
-    QPointer self(this);
-    std::optional<QString> token;
-    try {
-        auto reading = _readToken();
-        token = co_await std::move(reading);
-    } catch (const std::exception& e) {
-        // Connect without a token; the server refuses and the classroom reports it.
-        qCDebug(lcSocketService) << "could not read the access token:" << e.what();
-    }
-    if (!self)
-        co_return;
-
+    ++_generation;
     _connectedOnce = false;
+    _renewalTried = false;
     _discardSocket();
+    _onReconnect = std::move(onReconnect);
 
-    const QJsonObject auth{{QStringLiteral("token"), token ? QJsonValue(*token) : QJsonValue(QJsonValue::Null)}};
     socketio::ClientOptions options = _timing.client;
     options.sslConfiguration = _ssl;
-    options.auth = [auth] { return fixedAuth(auth); };
+    options.auth = [read = _readToken] { return authObject(read); };
     auto* socket = new socketio::Client(_url, std::move(options), this);
     _socket = socket;
-    QObject::connect(socket, &socketio::Client::connected, this, [this, socket, onReconnect] {
+    QObject::connect(socket, &socketio::Client::connected, this, [this, socket] {
         if (_socket != socket)
             return;
-        if (_connectedOnce && onReconnect) {
-            onReconnect();
+        _renewalTried = false;
+        if (_connectedOnce && _onReconnect) {
+            const auto rejoin = _onReconnect;
+            rejoin();
             if (_socket != socket)
                 return;
         }
         _connectedOnce = true;
     });
+    QObject::connect(socket, &socketio::Client::refused, this, [this, socket] {
+        if (_socket == socket)
+            (void)_renewAndRetry(_generation);
+    });
     socket->open();
 }
 
+// The server refused the sign-in: most likely the access token expired while the link was down. One renewal,
+// then one more try; a second refusal in a row means the channel is down.
+QCoro::Task<> SocketService::_renewAndRetry(quint64 generation) {
+    if (_renewalTried || !_renew) {
+        qCWarning(lcSocket) << "the classroom channel's sign-in was refused; the channel is down";
+        Q_EMIT channelDown();
+        co_return;
+    }
+    _renewalTried = true;
+    qCInfo(lcSocket) << "the classroom channel's sign-in was refused; renewing the token";
+    QPointer self(this);
+    std::optional<QString> token;
+    try {
+        auto renewing = _renew();
+        token = co_await std::move(renewing);
+    } catch (...) {
+        // Logged where it failed; the channel cannot sign in without a new token.
+    }
+    if (!self || generation != _generation || !_socket)
+        co_return;
+    if (!token) {
+        qCWarning(lcSocket) << "no renewed token for the classroom channel; the channel is down";
+        Q_EMIT channelDown();
+        co_return;
+    }
+    // The next attempt reads the renewed token from the stored session.
+    _socket->open();
+}
+
 void SocketService::disconnect() {
+    ++_generation;
     _discardSocket();
     _connectedOnce = false;
+    _renewalTried = false;
+    _onReconnect = nullptr;
 }
 
 void SocketService::_discardSocket() {
@@ -147,24 +195,24 @@ QCoro::Task<QJsonObject> SocketService::joinSession(QString sessionId) {
 
 QCoro::Task<QJsonObject> SocketService::grantSpeaker(QString sessionId, QString studentUserId, bool cam, bool mic) {
     if (!isConnected())
-        co_return speakerFailure(kSpeakerNotConnected);
+        co_return speakerFailure(speakerNotConnected());
     QString event = QStringLiteral("speaker:grant");
     QJsonObject payload{{QStringLiteral("sessionId"), sessionId},
                         {QStringLiteral("studentUserId"), studentUserId},
                         {QStringLiteral("mic"), mic},
                         {QStringLiteral("cam"), cam}};
     auto answer = _awaitAnswer(std::move(event), std::move(payload), _timing.speakerTimeout,
-                               speakerFailure(kSpeakerBadResponse), speakerFailure(kSpeakerTimedOut));
+                               speakerFailure(speakerBadResponse()), speakerFailure(speakerTimedOut()));
     co_return co_await std::move(answer);
 }
 
 QCoro::Task<QJsonObject> SocketService::revokeSpeaker(QString sessionId, QString studentUserId) {
     if (!isConnected())
-        co_return speakerFailure(kSpeakerNotConnected);
+        co_return speakerFailure(speakerNotConnected());
     QString event = QStringLiteral("speaker:revoke");
     QJsonObject payload{{QStringLiteral("sessionId"), sessionId}, {QStringLiteral("studentUserId"), studentUserId}};
     auto answer = _awaitAnswer(std::move(event), std::move(payload), _timing.speakerTimeout,
-                               speakerFailure(kSpeakerBadResponse), speakerFailure(kSpeakerTimedOut));
+                               speakerFailure(speakerBadResponse()), speakerFailure(speakerTimedOut()));
     co_return co_await std::move(answer);
 }
 
@@ -254,7 +302,7 @@ void SocketService::onRoster(std::function<void(QList<QJsonObject>)> listener) {
     _listen(QStringLiteral("roster:state"), [listener = std::move(listener)](const QJsonValue& payload) {
         const auto students = objectList(payloadObject(payload).value(QLatin1String("students")));
         if (!students) {
-            qCDebug(lcSocketService) << "dropped roster:state: students is not a list of objects";
+            qCDebug(lcSocket) << "dropped roster:state: students is not a list of objects";
             return;
         }
         listener(*students);
@@ -283,7 +331,7 @@ void SocketService::onBoardStrokes(std::function<void(QList<QJsonObject>)> liste
     _listen(QStringLiteral("board:stroke"), [listener = std::move(listener)](const QJsonValue& payload) {
         const auto strokes = objectList(payloadObject(payload).value(QLatin1String("strokes")));
         if (!strokes) {
-            qCDebug(lcSocketService) << "dropped board:stroke: strokes is not a list of objects";
+            qCDebug(lcSocket) << "dropped board:stroke: strokes is not a list of objects";
             return;
         }
         listener(*strokes);
@@ -305,7 +353,7 @@ void SocketService::onBoardPdf(std::function<void(QString, QString, int)> listen
         const QJsonObject data = payloadObject(payload);
         const QJsonValue pdf = data.value(QLatin1String("pdf"));
         if (!pdf.isObject()) {
-            qCDebug(lcSocketService) << "dropped board:pdf without a pdf object";
+            qCDebug(lcSocket) << "dropped board:pdf without a pdf object";
             return;
         }
         const QJsonObject file = pdf.toObject();
@@ -332,43 +380,11 @@ void SocketService::onViolation(std::function<void(QJsonObject)> listener) {
 }
 
 QString SocketService::textForm(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::trunc(d) == d && std::abs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("null");
+    if (value.isNull() || value.isUndefined())
+        return QStringLiteral("null");
+    return jsonTextForm(value);
 }
 
 int SocketService::integerForm(const QJsonValue& value, int fallback) {
-    double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        number = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            return fallback;
-    } else {
-        return fallback;
-    }
-    if (!std::isfinite(number))
-        return fallback;
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return int(std::trunc(std::clamp(number, lowest, highest)));
+    return jsonnumber::truncatedInt(value, true).value_or(fallback);
 }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class ApiConfig;
+class ApiClient;
 class SecureStorageService;
 
 // Durations of SocketService; tests shorten them.
@@ -32,6 +32,11 @@ struct SocketServiceTiming {
 // origin. A participant joins a session's room over it and everything in a live class that is not audio or
 // video travels on it.
 //
+// The stored access token is read at every connection attempt, so a reconnection after the token was renewed
+// signs in with the new one. When the server refuses the sign-in, the token pair is renewed once through the
+// REST client's shared renewal and the connection tried again; when that is refused too (or the session has
+// ended), channelDown() tells the listeners that the channel stays closed.
+//
 // No operation fails: joining and the speaker commands turn every failure into an answer object, and
 // fire-and-forget emits never report. Emits and listener registrations without a socket are skipped.
 class SocketService : public QObject {
@@ -43,24 +48,30 @@ public:
 
     using Timing = SocketServiceTiming;
 
-    // Reads the access token at the moment of connecting; none when no session is stored.
+    // Reads the access token at each connection attempt; none when no session is stored.
     using TokenReader = std::function<QCoro::Task<std::optional<QString>>()>;
+    // Renews the stored token pair: the new access token, or none when the session has ended.
+    using TokenRenewer = std::function<QCoro::Task<std::optional<QString>>()>;
 
-    SocketService(SecureStorageService& storage, const ApiConfig& config, Timing timing = {},
-                  QObject* parent = nullptr);
-    // `socketUrl`: the platform's origin (scheme, host, port).
-    SocketService(TokenReader readToken, QUrl socketUrl, QSslConfiguration ssl, Timing timing = {},
+    // The application's channel: the token from the stored session, renewal through `api`, the origin and
+    // certificates of its configuration.
+    SocketService(SecureStorageService& storage, ApiClient& api, Timing timing = {}, QObject* parent = nullptr);
+    // `socketUrl`: the platform's origin (scheme, host, port). Without `renew`, a refused sign-in is final.
+    SocketService(TokenReader readToken, TokenRenewer renew, QUrl socketUrl, QSslConfiguration ssl, Timing timing = {},
                   QObject* parent = nullptr);
     ~SocketService() override;
 
     // Opens the connection unless a connected socket exists; completes once the connection is started.
     // Every connection of the new socket after its first one calls `onReconnect` (the room re-join).
     QCoro::Task<> connect(std::function<void()> onReconnect);
-    // Disconnects and discards the socket; its listeners go with it.
+    // Disconnects and discards the socket; its listeners go with it. Work still under way for an earlier
+    // connect() (a renewal) ends without effect.
     void disconnect();
 
     bool connectedOnce() const { return _connectedOnce; }
     bool isConnected() const { return _socket && _socket->isConnected(); }
+    // A socket exists (connecting, connected or waiting to reconnect).
+    bool hasSocket() const { return _socket != nullptr; }
 
     // {joined: true, board: {...}} or a refusal with `reason`: the server's code, or "NOT_CONNECTED",
     // "TIMEOUT", "BAD_RESPONSE".
@@ -96,17 +107,29 @@ public:
     // A number cut to an integer (texts parsed leniently); `fallback` when absent or not a number.
     static int integerForm(const QJsonValue& value, int fallback);
 
+Q_SIGNALS:
+    // The server refused the channel's sign-in, also after a renewal (or the session has ended): the channel
+    // stays closed until the next connect().
+    void channelDown();
+
 private:
     QCoro::Task<QJsonObject> _awaitAnswer(QString event, QJsonObject payload, std::chrono::milliseconds timeout,
                                           QJsonObject badResponse, QJsonObject timedOut);
     void _emit(const QString& event, const QJsonObject& payload);
     void _listen(const QString& event, std::function<void(const QJsonValue& payload)> listener);
     void _discardSocket();
+    QCoro::Task<> _renewAndRetry(quint64 generation);
 
     TokenReader _readToken;
+    TokenRenewer _renew;
     QUrl _url;
     QSslConfiguration _ssl;
     Timing _timing;
     QPointer<socketio::Client> _socket;
+    std::function<void()> _onReconnect;
+    // Counts connect() and disconnect() calls: work begun for one connection is dropped after the next.
+    quint64 _generation = 0;
     bool _connectedOnce = false;
+    // The sign-in was refused once since the last connection: the renewal has been tried.
+    bool _renewalTried = false;
 };

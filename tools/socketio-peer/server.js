@@ -2,12 +2,13 @@
 // A real socket.io v4 server for the Socket.IO client's interop tests and benchmark.
 //
 // Options: --port N (0: any free port), --ping-interval MS, --ping-timeout MS, --max-payload BYTES,
-// --tls-cert FILE --tls-key FILE,
+// --tls-cert FILE --tls-key FILE, --tokens A,B (only these auth tokens are admitted; others are refused),
 // --quiet (no event reports; for the benchmark), --exit-on-eof (end with the parent: when stdin closes).
 // Prints {"type":"listening","port":N} once listening on 127.0.0.1.
 //
-// Reports on stdout, one JSON object a line: connect (with the auth object), event (name, args, whether an
-// acknowledgement was asked for), disconnect (reason), ack (the client's answer to a server emit).
+// Reports on stdout, one JSON object a line: connect (with the auth object), refused (a refused handshake, with
+// its auth object), event (name, args, whether an acknowledgement was asked for), disconnect (reason), ack (the
+// client's answer to a server emit).
 // Commands on stdin, one JSON object a line, each answered by {"type":"done","seq":…}:
 //   {"cmd":"answer","event":E,"args":[…]|"silent":true,"delayMs":N,"times":N}  how to acknowledge E
 //   {"cmd":"emit","nsp":NSP,"event":E,"args":[…],"ack":bool}                 emit to every socket of NSP
@@ -27,6 +28,7 @@ function option(name, fallback) {
     return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
 }
 const quiet = process.argv.includes("--quiet");
+const admitted = option("--tokens") ? option("--tokens").split(",") : null;
 
 function report(object) {
     process.stdout.write(JSON.stringify(object) + "\n");
@@ -70,7 +72,9 @@ const benchCounts = new Map();
 function attach(nsp) {
     nsp.use((socket, next) => {
         const auth = socket.handshake.auth || {};
-        if (auth.token === "refused") {
+        if (auth.token === "refused" || (admitted && !admitted.includes(auth.token))) {
+            if (!quiet)
+                report({ type: "refused", nsp: socket.nsp.name, auth });
             const error = new Error("unauthorized");
             error.data = { code: 401 };
             next(error);

@@ -2,16 +2,14 @@
 
 #include "core/network/socketio/engine_connection.h"
 #include "core/network/socketio/one_shot.h"
+#include "core/utils/logging.h"
 
 #include <QHostAddress>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcSocketIo, "quorvane.socketio")
 
 namespace socketio {
 namespace {
@@ -80,7 +78,7 @@ void Client::open() {
     if (_active)
         return;
     if (_insecure) {
-        qCWarning(lcSocketIo) << "refusing plain ws to a host that is not a loopback address";
+        qCWarning(lcSocket) << "refusing plain ws to a host that is not a loopback address";
         Q_EMIT connectError(errorObject(QStringLiteral("insecure URL")));
         return;
     }
@@ -185,7 +183,7 @@ void Client::_startAttempt() {
     QObject::connect(_engine, &EngineConnection::opened, this, [this, generation] { _sendConnect(generation); });
     QObject::connect(_engine, &EngineConnection::message, this, &Client::_onMessage);
     QObject::connect(_engine, &EngineConnection::binaryMessage, this,
-                     [] { qCDebug(lcSocketIo) << "dropped a binary attachment (not supported)"; });
+                     [] { qCDebug(lcSocket) << "dropped a binary attachment (not supported)"; });
     QObject::connect(_engine, &EngineConnection::closed, this, &Client::_onEngineClosed);
     _connectTimer.start(_options.connectTimeout);
     _engine->open();
@@ -202,7 +200,7 @@ QCoro::Task<> Client::_sendConnect(quint64 generation) {
             auto evaluating = _options.auth();
             auth = co_await std::move(evaluating);
         } catch (const std::exception& e) {
-            qCDebug(lcSocketIo) << "auth provider failed:" << e.what();
+            qCDebug(lcSocket) << "auth provider failed:" << e.what();
         }
         if (!self || generation != _generation || !_engine || !_engine->isOpen())
             co_return;
@@ -215,11 +213,11 @@ void Client::_onMessage(const QString& text) {
     QString error;
     const auto packet = decodePacket(text, &error);
     if (!packet) {
-        qCDebug(lcSocketIo) << "dropped malformed packet:" << error;
+        qCDebug(lcSocket) << "dropped malformed packet:" << error;
         return;
     }
     if (packet->nsp != _nsp) {
-        qCDebug(lcSocketIo) << "dropped packet for another namespace";
+        qCDebug(lcSocket) << "dropped packet for another namespace";
         return;
     }
     switch (packet->type) {
@@ -228,14 +226,19 @@ void Client::_onMessage(const QString& text) {
         return;
     case PacketType::ConnectError: {
         if (_connected) {
-            qCDebug(lcSocketIo) << "dropped CONNECT_ERROR while connected";
+            qCDebug(lcSocket) << "dropped CONNECT_ERROR while connected";
             return;
         }
         _active = false;
         _reconnectTimer.stop();
         _connectTimer.stop();
         _dropEngine();
-        Q_EMIT connectError(packet->data.isUndefined() ? QJsonValue(errorObject(QString())) : packet->data);
+        const QJsonValue error = packet->data.isUndefined() ? QJsonValue(errorObject(QString())) : packet->data;
+        qCWarning(lcSocket).noquote() << "the server refused the connection to" << _nsp;
+        QPointer self(this);
+        Q_EMIT connectError(error);
+        if (self && !_active)
+            Q_EMIT refused(error);
         return;
     }
     case PacketType::Event:
@@ -249,7 +252,7 @@ void Client::_onMessage(const QString& text) {
         return;
     case PacketType::BinaryEvent:
     case PacketType::BinaryAck:
-        qCDebug(lcSocketIo) << "dropped a binary packet (not supported)";
+        qCDebug(lcSocket) << "dropped a binary packet (not supported)";
         return;
     }
 }
@@ -257,7 +260,7 @@ void Client::_onMessage(const QString& text) {
 void Client::_onConnectPacket(const Packet& packet) {
     const QJsonValue sid = packet.data.toObject().value(QLatin1String("sid"));
     if (!sid.isString() || _connected) {
-        qCDebug(lcSocketIo) << "dropped CONNECT packet without sid or while connected";
+        qCDebug(lcSocket) << "dropped CONNECT packet without sid or while connected";
         return;
     }
     _connectTimer.stop();
@@ -306,7 +309,7 @@ void Client::_onEventPacket(const Packet& packet) {
 
 void Client::_onAckPacket(const Packet& packet) {
     if (!packet.id || !_acks.contains(*packet.id)) {
-        qCDebug(lcSocketIo) << "dropped ACK with an unknown id";
+        qCDebug(lcSocket) << "dropped ACK with an unknown id";
         return;
     }
     _resolveAck(*packet.id, AckResult{AckStatus::Answered, packet.data.toArray()});
@@ -352,7 +355,7 @@ void Client::_scheduleReconnect() {
     }
     const auto delay = reconnectDelay(_attempts, _options, QRandomGenerator::global()->generateDouble());
     ++_attempts;
-    qCDebug(lcSocketIo) << "reconnecting in" << delay.count() << "ms";
+    qCDebug(lcSocket) << "reconnecting in" << delay.count() << "ms";
     _reconnectTimer.start(delay);
 }
 
@@ -367,7 +370,7 @@ void Client::_send(const Packet& packet) {
     // bytes, so most packets skip the exact count.
     if (maxPayload > 0 && (text.size() + 1) * 3 > maxPayload && text.toUtf8().size() + 1 > maxPayload) {
         // The server would close the link over it, and the buffer would resend it after every reconnection.
-        qCWarning(lcSocketIo) << "dropped an outgoing packet larger than the server's maxPayload";
+        qCWarning(lcSocket) << "dropped an outgoing packet larger than the server's maxPayload";
         return;
     }
     _engine->sendMessage(text);

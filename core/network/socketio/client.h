@@ -111,6 +111,9 @@ Q_SIGNALS:
     // The server's CONNECT_ERROR data (reconnection stops), or {"message": …} for an attempt that failed
     // before the server answered (reconnection goes on).
     void connectError(const QJsonValue& error);
+    // The server refused the connection (CONNECT_ERROR, its data given): reconnection has stopped; open()
+    // tries again. Comes right after connectError.
+    void refused(const QJsonValue& error);
     void reconnectAttempt(int attempt);
 
 private:

@@ -1,10 +1,9 @@
 #include "core/network/socketio/engine_connection.h"
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
-#include <QWebSocket>
+#include "core/utils/logging.h"
 
-Q_LOGGING_CATEGORY(lcEngineIo, "quorvane.socketio.engine")
+#include <QCoreApplication>
+#include <QWebSocket>
 
 namespace socketio {
 
@@ -42,14 +41,14 @@ void EngineConnection::open() {
     QObject::connect(_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this](QAbstractSocket::SocketError error) {
                          // The error string may name the host, never a token: that travels only inside packets.
-                         qCDebug(lcEngineIo) << "websocket error:" << _socket->errorString();
+                         qCDebug(lcSocket) << "websocket error:" << _socket->errorString();
                          if (_closeReason.isEmpty() && error != QAbstractSocket::RemoteHostClosedError)
                              _closeReason = QStringLiteral("transport error");
                      });
     QObject::connect(_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
         // Never ignored: the handshake fails and `disconnected` follows.
         for (const auto& e : errors)
-            qCDebug(lcEngineIo) << "TLS error:" << e.errorString();
+            qCDebug(lcSocket) << "TLS error:" << e.errorString();
         _closeReason = QStringLiteral("transport error");
     });
     _socket->open(_endpoint);
@@ -82,18 +81,18 @@ void EngineConnection::_onText(const QString& frame) {
     QString error;
     const auto packet = decodeEnginePacket(frame, &error);
     if (!packet) {
-        qCDebug(lcEngineIo) << "dropped engine packet:" << error;
+        qCDebug(lcSocket) << "dropped engine packet:" << error;
         return;
     }
     switch (packet->type) {
     case EnginePacketType::Open: {
         if (_open) {
-            qCDebug(lcEngineIo) << "dropped a second open packet";
+            qCDebug(lcSocket) << "dropped a second open packet";
             return;
         }
         const auto handshake = decodeHandshake(packet->data, &error);
         if (!handshake) {
-            qCDebug(lcEngineIo) << "bad open packet:" << error;
+            qCDebug(lcSocket) << "bad open packet:" << error;
             close(QStringLiteral("parse error"));
             return;
         }

@@ -23,6 +23,8 @@ public:
 
     // Starts the server (port 0: any free port) and waits until it listens.
     bool start(int port = 0);
+    // Server options for the next start(), e.g. {"--tokens", "access-2"}.
+    void setOptions(QStringList options) { _options = std::move(options); }
     // SIGKILL, then wait for the process to end.
     void kill();
     // SIGSTOP / SIGCONT: a frozen server keeps its connections open but sends nothing.

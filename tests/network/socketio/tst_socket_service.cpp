@@ -1,10 +1,13 @@
 // The classroom channel against the real socket.io server: join and speaker answers, the emitted payloads,
 // the listeners' payload rules, and re-joining after the server restarts.
+#include "core/network/api_client.h"
 #include "core/network/api_config.h"
 #include "core/network/socket_service.h"
+#include "core/network/socketio/one_shot.h"
 #include "core/services/secure_storage_service.h"
 #include "engine/channel_names.h"
 #include "tests/network/socketio/socketio_peer.h"
+#include "tests/support/await_task.h"
 #include "tests/support/fake_secure_storage.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +38,37 @@ QCoro::Task<std::optional<QString>> giveToken(std::optional<QString> token) {
     co_return token;
 }
 
+// A token read that answers only when the test releases it.
+QCoro::Task<std::optional<QString>> heldToken(socketio::OneShot<std::optional<QString>> release) {
+    co_return co_await release;
+}
+
+// How the renewal a refused sign-in asks for turns out.
+enum class Renewal { newToken, stillRefused, sessionEnded, fails };
+
+// (No QStringLiteral inside coroutine bodies: g++ 12 miscompiles it.)
+const QString kRenewedToken = QStringLiteral("access-2");
+const QString kRefusedToken = QStringLiteral("access-3");
+
+QCoro::Task<std::optional<QString>> renewal(Renewal outcome, std::optional<QString>* stored) {
+    switch (outcome) {
+    case Renewal::newToken:
+        *stored = kRenewedToken;
+        break;
+    case Renewal::stillRefused:
+        *stored = kRefusedToken;
+        break;
+    case Renewal::sessionEnded:
+        stored->reset();
+        co_return std::nullopt;
+    case Renewal::fails:
+        throw std::runtime_error("the platform could not be reached");
+    }
+    // A copy: QCoro moves from a non-const lvalue that is co_returned.
+    const std::optional<QString> renewed = *stored;
+    co_return renewed;
+}
+
 SocketServiceTiming fastTiming() {
     SocketServiceTiming timing;
     timing.joinTimeout = 300ms;
@@ -48,6 +82,7 @@ SocketServiceTiming fastTiming() {
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Renewal)
 
 class TestSocketService : public QObject {
     Q_OBJECT
@@ -56,15 +91,53 @@ class TestSocketService : public QObject {
     std::unique_ptr<SocketService> _service;
     std::optional<QString> _token = QStringLiteral("access-1");
     int _tokenReads = 0;
+    Renewal _renewal = Renewal::newToken;
+    int _renewals = 0;
+    // Set: the next token read, or renewal, waits for it.
+    std::optional<socketio::OneShot<std::optional<QString>>> _heldRead;
+    std::optional<socketio::OneShot<std::optional<QString>>> _heldRenewal;
 
     std::unique_ptr<SocketService> makeService() {
         QUrl origin = _peer->url();
         return std::make_unique<SocketService>(
             [this] {
                 ++_tokenReads;
+                if (_heldRead)
+                    return heldToken(*std::exchange(_heldRead, std::nullopt));
                 return giveToken(_token);
             },
+            [this] {
+                ++_renewals;
+                if (_heldRenewal)
+                    return heldToken(*std::exchange(_heldRenewal, std::nullopt));
+                return renewal(_renewal, &_token);
+            },
             origin, QSslConfiguration::defaultConfiguration(), fastTiming());
+    }
+
+    static bool isConnect(const QJsonObject& r) { return r.value(u"type").toString() == u"connect"; }
+    static bool isRefusal(const QJsonObject& r) { return r.value(u"type").toString() == u"refused"; }
+
+    // Connects with a re-join that joins session "s-42" again, and joins it once.
+    bool connectAndJoin(int* rejoins) {
+        if (!script(R"({"cmd":"answer","event":"session:join","args":[{"joined":true}]})"))
+            return false;
+        if (!connectService([this, rejoins] {
+                ++*rejoins;
+                _service->joinSession(QStringLiteral("s-42"));
+            }))
+            return false;
+        return QCoro::waitFor(_service->joinSession(QStringLiteral("s-42"))).value(u"joined") == QJsonValue(true);
+    }
+
+    // Kills the server and starts it again on the same port, admitting only `tokens`.
+    bool restartAdmitting(const QString& tokens) {
+        const int port = _peer->port();
+        _peer->kill();
+        if (!QTest::qWaitFor([this] { return !_service->isConnected(); }, 5000))
+            return false;
+        _peer->setOptions({QStringLiteral("--tokens"), tokens});
+        return _peer->start(port);
     }
 
     bool connectService(std::function<void()> onReconnect = {}) {
@@ -80,6 +153,10 @@ private Q_SLOTS:
         QVERIFY2(_peer->start(), "the socket.io peer did not start (run scripts/setup.sh for its node_modules)");
         _token = QStringLiteral("access-1");
         _tokenReads = 0;
+        _renewal = Renewal::newToken;
+        _renewals = 0;
+        _heldRead.reset();
+        _heldRenewal.reset();
         _service = makeService();
     }
     void cleanup() {
@@ -127,8 +204,8 @@ private Q_SLOTS:
         if (!record.isEmpty())
             keychain.values.insert(QString::fromLatin1(SecureStorageService::kSessionKey), record);
         SecureStorageService storage(engine->methodChannel(engine::channels::secureStorage));
-        const ApiConfig config = ApiConfig::fromSettings(_peer->url().toString() + u"/api/v1");
-        _service = std::make_unique<SocketService>(storage, config, fastTiming());
+        ApiClient api(ApiConfig::fromSettings(_peer->url().toString() + u"/api/v1"), storage);
+        _service = std::make_unique<SocketService>(storage, api, fastTiming());
 
         QVERIFY(connectService());
         const auto report =
@@ -358,16 +435,10 @@ private Q_SLOTS:
     }
 
     void rejoinsAfterTheServerRestarts() {
-        QVERIFY(script(R"({"cmd":"answer","event":"session:join","args":[{"joined":true}]})"));
         int rejoins = 0;
-        // What the classroom state passes: join the same session again.
-        QVERIFY(connectService([this, &rejoins] {
-            ++rejoins;
-            _service->joinSession(QStringLiteral("s-42"));
-        }));
+        QVERIFY(connectAndJoin(&rejoins));
         QVERIFY(_service->connectedOnce());
         QCOMPARE(rejoins, 0);
-        QCOMPARE(QCoro::waitFor(_service->joinSession(QStringLiteral("s-42"))).value(u"joined"), QJsonValue(true));
         QCOMPARE(_peer->events(QStringLiteral("session:join")).size(), 1);
 
         const int port = _peer->port();
@@ -378,8 +449,106 @@ private Q_SLOTS:
         QVERIFY(rejoin);
         QCOMPARE(rejoin->value(u"args").toArray(), array(R"([{"sessionId":"s-42"}])"));
         QCOMPARE(rejoins, 1);
-        // The token was read once, when connect ran; reconnection reuses it.
-        QCOMPARE(_tokenReads, 1);
+        QCOMPARE(_renewals, 0);
+    }
+
+    // Access tokens live a quarter of an hour: a reconnection signs in with the token stored at that moment,
+    // which the REST client may have renewed meanwhile.
+    void reconnectsWithTheTokenStoredNow() {
+        int rejoins = 0;
+        QVERIFY(connectAndJoin(&rejoins));
+        _token = QStringLiteral("access-2");
+        QVERIFY(restartAdmitting(QStringLiteral("access-2")));
+        const auto rejoin = _peer->waitForEvent(QStringLiteral("session:join"));
+        QVERIFY(rejoin);
+        QCOMPARE(_peer->reports(QStringLiteral("connect")).last().value(u"auth").toObject(),
+                 object(R"({"token":"access-2"})"));
+        QVERIFY(_peer->reports(QStringLiteral("refused")).isEmpty());
+        QCOMPARE(rejoins, 1);
+        QCOMPARE(_renewals, 0);
+    }
+
+    // The stored token itself has expired while the link was down: the server refuses it, the token is
+    // renewed once, and the channel comes back; or, when that does not help, the listeners hear it is down.
+    void refusedSignInRenewsTheTokenOnce_data() {
+        QTest::addColumn<Renewal>("outcome");
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("renewed") << Renewal::newToken << true;
+        QTest::newRow("renewed token refused too") << Renewal::stillRefused << false;
+        QTest::newRow("session ended") << Renewal::sessionEnded << false;
+        QTest::newRow("renewal failed") << Renewal::fails << false;
+    }
+    void refusedSignInRenewsTheTokenOnce() {
+        QFETCH(Renewal, outcome);
+        QFETCH(bool, comesBack);
+        _renewal = outcome;
+        QSignalSpy down(_service.get(), &SocketService::channelDown);
+        int rejoins = 0;
+        QVERIFY(connectAndJoin(&rejoins));
+        QVERIFY(restartAdmitting(QStringLiteral("access-2")));
+
+        const auto refused = _peer->waitFor(isRefusal);
+        QVERIFY(refused);
+        QCOMPARE(refused->value(u"auth").toObject(), object(R"({"token":"access-1"})"));
+        if (comesBack) {
+            const auto rejoin = _peer->waitForEvent(QStringLiteral("session:join"));
+            QVERIFY(rejoin);
+            QCOMPARE(rejoin->value(u"args").toArray(), array(R"([{"sessionId":"s-42"}])"));
+            QCOMPARE(_peer->reports(QStringLiteral("connect")).last().value(u"auth").toObject(),
+                     object(R"({"token":"access-2"})"));
+            QCOMPARE(rejoins, 1);
+            QVERIFY(_service->isConnected());
+            QCOMPARE(down.size(), 0);
+        } else {
+            QTRY_COMPARE(down.size(), 1);
+            QVERIFY(!_service->isConnected());
+            QCOMPARE(rejoins, 0);
+            QVERIFY(_peer->reports(QStringLiteral("connect")).isEmpty());
+        }
+        QCOMPARE(_renewals, 1);
+        // A later connect starts afresh, renewal included.
+        if (!comesBack) {
+            _token = QStringLiteral("access-2");
+            QVERIFY(connectService());
+        }
+    }
+
+    // Leaving the class while the token is still being read: nothing connects afterwards.
+    void leavingWhileConnectingConnectsNothing() {
+        socketio::OneShot<std::optional<QString>> release;
+        _heldRead = release;
+        QCoro::waitFor(_service->connect({}));
+        QTRY_COMPARE(_tokenReads, 1);
+        _service->disconnect();
+        QVERIFY(!_service->hasSocket());
+        release.set(QStringLiteral("access-1"));
+
+        // A fresh connect is the only one the server sees.
+        _token = QStringLiteral("access-2");
+        QVERIFY(connectService());
+        QVERIFY(_peer->waitFor(isConnect));
+        const auto connects = _peer->reports(QStringLiteral("connect"));
+        QCOMPARE(connects.size(), 1);
+        QCOMPARE(connects.first().value(u"auth").toObject(), object(R"({"token":"access-2"})"));
+    }
+
+    // Leaving while a refused sign-in is being renewed: the renewal's end neither reconnects nor reports.
+    void leavingDuringTheRenewalEndsIt() {
+        QSignalSpy down(_service.get(), &SocketService::channelDown);
+        int rejoins = 0;
+        QVERIFY(connectAndJoin(&rejoins));
+        socketio::OneShot<std::optional<QString>> release;
+        _heldRenewal = release;
+        QVERIFY(restartAdmitting(QStringLiteral("access-2")));
+        QTRY_COMPARE(_renewals, 1);
+        _service->disconnect();
+        QVERIFY(!_service->hasSocket());
+        _token = QStringLiteral("access-2");
+        release.set(QStringLiteral("access-2"));
+        QCOMPARE(down.size(), 0);
+        QVERIFY(connectService());
+        QCOMPARE(_peer->reports(QStringLiteral("connect")).size(), 1);
+        QCOMPARE(rejoins, 0);
     }
 
     void dropsEverythingAfterDisconnect() {

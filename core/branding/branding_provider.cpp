@@ -1,13 +1,12 @@
 #include "core/branding/branding_provider.h"
 
 #include "core/network/api_client.h"
+#include "core/utils/json_numbers.h"
 
 #include <QJsonValue>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
-#include <cmath>
-#include <limits>
 
 const QString BrandingProvider::kDefaultAppName = QStringLiteral("منصة كورفان التعليمية");
 
@@ -26,13 +25,7 @@ const QString kIconsKey = QStringLiteral("icons");
 
 // A numeric version truncated to an integer; none for anything else (including numbers out of range).
 std::optional<qint64> truncatedVersion(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double truncated = std::trunc(value.toDouble());
-    constexpr double limit = 9007199254740992.0; // 2^53: every integer up to here is exact
-    if (!std::isfinite(truncated) || std::fabs(truncated) > limit)
-        return std::nullopt;
-    return static_cast<qint64>(truncated);
+    return jsonnumber::exactInteger(value);
 }
 
 } // namespace
@@ -70,8 +63,8 @@ quint32 BrandingProvider::parseColor(const QJsonValue& value, quint32 fallback) 
     QString digits = text.mid(1);
     if (digits.size() == 6)
         digits.prepend(QStringLiteral("FF"));
-    // Up to eight plain hexadecimal digits: no sign, no blanks, no "0x".
-    if (digits.isEmpty() || digits.size() > 8)
+    // RRGGBB or AARRGGBB only ("#FFF" is not a colour): plain hexadecimal digits, no sign, no blanks, no "0x".
+    if (digits.size() != 8)
         return fallback;
     for (const QChar c : std::as_const(digits)) {
         if (!c.isDigit() && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')) &&

@@ -30,7 +30,14 @@ void* Registry::_get(std::type_index type) {
             if (_entries[i].making)
                 throw std::logic_error("Registry: cycle while creating " + _entries[i].name.toStdString());
             _entries[i].making = true;
-            Holder holder = _entries[i].make(*this); // may add to _created through earlier entries
+            Holder holder;
+            try {
+                holder = _entries[i].make(*this); // may add to _created through earlier entries
+            } catch (...) {
+                // Not made: a later look-up tries again instead of reporting a cycle.
+                _entries[i].making = false;
+                throw;
+            }
             _entries[i].making = false;
             _entries[i].holder = std::move(holder);
             _entries[i].made = true;

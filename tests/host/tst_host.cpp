@@ -65,6 +65,31 @@ private Q_SLOTS:
         QCOMPARE(args[1], std::string());
     }
 
+    // Elsewhere than Windows the bytes are checked instead: what is not UTF-8 reaches the application as "".
+    void utf8Arguments_data() {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ascii") << QByteArray("--flag") << QByteArray("--flag");
+        QTest::newRow("arabic") << QString::fromUtf16(u"مرحبا").toUtf8() << QString::fromUtf16(u"مرحبا").toUtf8();
+        QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << QByteArray("\xF0\x9F\x98\x80");
+        QTest::newRow("latin-1") << QByteArray("caf\xE9") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("ab\xD9") << QByteArray();
+        QTest::newRow("stray continuation") << QByteArray("\x80x") << QByteArray();
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QByteArray();
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << QByteArray();
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray();
+        QTest::newRow("beyond unicode") << QByteArray("\xF4\x90\x80\x80") << QByteArray();
+    }
+    void utf8Arguments() {
+        QFETCH(QByteArray, argument);
+        QFETCH(QByteArray, expected);
+        QByteArray program("quorvane");
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        const auto args = host::entryPointArguments(2, argv);
+        QCOMPARE(args.size(), std::size_t(1));
+        QCOMPARE(QByteArray::fromStdString(args[0]), expected);
+    }
+
     void pluginsRegisterInOrder() {
         engine::Engine engine({});
         host::registerPlugins(engine);

@@ -21,9 +21,9 @@ extern "C" Q_DECL_EXPORT int quorvane_app_main(engine::Engine* engine) {
     }
     auto* startup = new Startup(*engine, std::move(config));
     engine->addShutdownHook([startup] { delete startup; });
-    // Runs on the event loop from here; the root view reaches the host when it is ready.
-    startup->run();
-    return 0;
+    // Runs on the event loop from here; the root view reaches the host when it is ready. A failure from here
+    // on ends the process with status 1.
+    return launch(startup->run());
 }
 
 static_assert(std::is_same_v<decltype(&quorvane_app_main), QuorvaneAppEntryPoint>);

@@ -18,8 +18,10 @@
 #include "features/auth/state/auth_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 const QString kAuthProviderName = QStringLiteral("AuthProvider");
@@ -71,6 +73,50 @@ private:
     bool _loaded = false;
 };
 } // namespace
+
+namespace {
+
+struct LaunchState {
+    bool returned = false; // launch() has handed its status to the entry point
+    bool failed = false;
+};
+
+// Detached: holds the start-up task to its end.
+QCoro::Task<> driveStartup(QCoro::Task<> startup, std::shared_ptr<LaunchState> state, LaunchFailure onFailure) {
+    QString reason;
+    try {
+        co_await startup;
+        co_return;
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("unknown failure");
+    }
+    state->failed = true;
+    if (onFailure.report)
+        onFailure.report(reason);
+    if (state->returned && onFailure.exit)
+        onFailure.exit(1);
+}
+
+} // namespace
+
+LaunchFailure LaunchFailure::standard() {
+    LaunchFailure failure;
+    failure.report = [](const QString& reason) {
+        std::fprintf(stderr, "quorvane: start-up failed: %s\n", qUtf8Printable(reason));
+        std::fflush(stderr);
+    };
+    failure.exit = [](int status) { QCoreApplication::exit(status); };
+    return failure;
+}
+
+int launch(QCoro::Task<> startup, LaunchFailure onFailure) {
+    auto state = std::make_shared<LaunchState>();
+    (void)driveStartup(std::move(startup), state, std::move(onFailure));
+    state->returned = true;
+    return state->failed ? 1 : 0;
+}
 
 Startup::Startup(engine::Engine& engine, ApiConfig config)
     : Startup(engine, std::move(config), Timing{}) {}

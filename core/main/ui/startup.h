@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -19,6 +20,19 @@ class HttpAuthServiceImpl;
 class HttpStudentsServiceImpl;
 class LocaleProvider;
 class QuorvaneApp;
+
+// What a failed start-up does: the reason is reported (on stderr), and a failure that comes after the entry
+// point has returned ends the event loop with status 1. Tests replace both.
+struct LaunchFailure {
+    std::function<void(const QString& reason)> report;
+    std::function<void(int status)> exit;
+    static LaunchFailure standard();
+};
+
+// Drives start-up to its end. 0 when it finished or is still under way; 1 when it has already failed (the
+// entry point's status). A later failure is reported and exits with status 1, so a start-up that throws never
+// leaves a hidden process behind.
+int launch(QCoro::Task<> startup, LaunchFailure onFailure = LaunchFailure::standard());
 
 // Everything the application creates, in start-up order, and the order it is torn down in.
 class Startup {

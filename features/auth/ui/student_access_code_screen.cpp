@@ -10,6 +10,7 @@
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/ui/entry_page.h"
+#include "features/auth/ui/phone_login_screen.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -263,5 +264,5 @@ QCoro::Task<> StudentAccessCodeScreen::_submit() {
         (activation ? _identifier : _password)->edit()->setFocus();
     }
     if (signedIn)
-        _router.go(kStudentHome);
+        goAfterSignIn(_router, _auth, kStudentHome);
 }

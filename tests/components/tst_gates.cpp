@@ -370,8 +370,8 @@ private Q_SLOTS:
         QCOMPARE(server().count("POST", u"/auth/logout"_s), 1);
     }
 
-    // A policy without text can still be read (its version) and accepted.
-    void consentWithoutTextCanBeAccepted() {
+    // A policy without its text cannot be agreed to: confirming stays off, and the page offers to load it again.
+    void consentWithoutTextCannotBeAccepted() {
         server().onJson("GET", u"/legal"_s, 200, policy(3, false, QJsonValue(QJsonValue::Undefined)));
         server().onJson("POST", u"/legal/consent"_s, 200, envelope(QJsonObject{}));
         ConsentGate* gate = makeConsent();
@@ -380,8 +380,18 @@ private Q_SLOTS:
         QVERIFY(shows(child<QLabel>(gate, u"consentEmptyText"_s), gate));
         QVERIFY(!shows(child<QTextBrowser>(gate, u"consentText"_s), gate));
         child<QCheckBox>(gate, u"consentAgree"_s)->click();
-        QTest::mouseClick(child<QPushButton>(gate, u"consentConfirmButton"_s), Qt::LeftButton);
+        auto* confirm = child<QPushButton>(gate, u"consentConfirmButton"_s);
+        QVERIFY(!confirm->isEnabled());
+
+        server().onJson("GET", u"/legal"_s, 200, policy(3, false, u"الشروط"_s));
+        auto* reload = child<QPushButton>(gate, u"consentLoadButton"_s);
+        QVERIFY(shows(reload, gate));
+        QTest::mouseClick(reload, Qt::LeftButton);
+        QTRY_VERIFY(shows(child<QTextBrowser>(gate, u"consentText"_s), gate));
+        QVERIFY(confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_VERIFY(gate->isSatisfied());
+        QCOMPARE(server().count("POST", u"/legal/consent"_s), 1);
     }
 
     // --- PasswordGate ---------------------------------------------------------------------------------------

@@ -20,6 +20,11 @@ const QString kVersionKey = QStringLiteral("version");
 const QString kTextKey = QStringLiteral("text");
 const QString kAcceptedKey = QStringLiteral("accepted");
 
+// A policy without its text cannot be agreed to: the page offers to load it again instead.
+bool hasText(const std::optional<QJsonObject>& policy) {
+    return policy && !jsonTextForm(policy->value(kTextKey)).trimmed().isEmpty();
+}
+
 // Wide enough for comfortable reading lines, narrow enough not to sprawl on a large window.
 constexpr int kColumnWidth = 760;
 constexpr int kStatusIconSize = 56;
@@ -156,10 +161,11 @@ void ConsentGate::_render() {
     _statusIcon->setVisible(!loaded);
     _errorLine->setAlignment(loaded ? Qt::AlignLeading | Qt::AlignVCenter : Qt::AlignCenter);
     _column->setAlignment(_buttons, loaded ? Qt::AlignLeading : Qt::AlignHCenter);
-    _buttons->setVisible(!loaded || !_error.isEmpty());
+    const bool readable = hasText(_policy);
+    _buttons->setVisible(!loaded || !_error.isEmpty() || !readable);
 
     _errorLine->setError(_error);
-    _loadButton->setVisible(!_policy);
+    _loadButton->setVisible(!readable);
     _loadButton->setEnabled(!_busy);
     _loadButton->setText(_busy ? tr("جارٍ تحميل السياسة...") : tr("تحميل السياسة"));
     _signOutButton->setVisible(!_error.isEmpty());
@@ -168,7 +174,7 @@ void ConsentGate::_render() {
     _policyBox->setVisible(_policy.has_value());
     _agree->setEnabled(!_busy);
     _confirmButton->setBusy(_busy);
-    _confirmButton->setEnabled(_agreed && !_busy);
+    _confirmButton->setEnabled(_agreed && !_busy && readable);
     Q_EMIT changed();
 }
 
@@ -202,7 +208,7 @@ QCoro::Task<> ConsentGate::_load() {
 }
 
 QCoro::Task<> ConsentGate::_confirm() {
-    if (!_agreed || !_policy || !beginWork())
+    if (!_agreed || !hasText(_policy) || !beginWork())
         co_return;
 
     QPointer<ConsentGate> self(this);

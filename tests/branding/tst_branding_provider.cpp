@@ -87,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("not hexadecimal") << QJsonValue(QStringLiteral("#GG7C82")) << false << 0u;
         QTest::newRow("words") << QJsonValue(QStringLiteral("teal")) << false << 0u;
         QTest::newRow("hash only") << QJsonValue(QStringLiteral("#")) << false << 0u;
+        QTest::newRow("three digits") << QJsonValue(QStringLiteral("#FFF")) << false << 0u;
+        QTest::newRow("seven digits") << QJsonValue(QStringLiteral("#0F7C82F")) << false << 0u;
         QTest::newRow("too long") << QJsonValue(QStringLiteral("#FF0F7C8200")) << false << 0u;
         QTest::newRow("signed") << QJsonValue(QStringLiteral("#-F7C82")) << false << 0u;
         QTest::newRow("number") << QJsonValue(double(0xFF0F7C82)) << false << 0u;

@@ -601,12 +601,15 @@ private Q_SLOTS:
         showStudentPage();
         switchTo(mode);
         fill(QStringLiteral(" qrv-1001 "), kPassword, kPassword);
+        QSignalSpy navigations(_router.get(), &AppRouter::changed);
         // Enter in the last field submits the form.
         QTest::keyClick(edit(mode == QLatin1String("reset") ? QStringLiteral("confirmationField")
                                                             : QStringLiteral("identifierField")),
                         Qt::Key_Return);
         QTRY_COMPARE(_router->location(), QStringLiteral("/student"));
         QCOMPARE(_router->stack().size(), std::size_t(1));
+        // The redirect took the student home; the page does not go there a second time.
+        QCOMPARE(navigations.size(), 1);
         QCOMPARE(_fixture->auth->status(), AuthStatus::authenticated);
         QCOMPARE(_fixture->auth->role(), std::optional<UserRole>(UserRole::student));
         const auto requests = server().requestsTo("POST", path);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -217,6 +218,11 @@ private Q_SLOTS:
         QTest::newRow("seconds win") << QByteArray(R"({"data": {"expiresInMinutes": 2, "expiresInSeconds": 45}})") << 45
                                      << false;
         QTest::newRow("decimal seconds") << QByteArray(R"({"data": {"expiresInSeconds": 59.7}})") << 59 << false;
+        // Beyond int's range (a broken or hostile server): held at the end of the range, never cast as it is.
+        QTest::newRow("huge seconds") << QByteArray(R"({"data": {"expiresInSeconds": 1e300}})") << INT_MAX << false;
+        QTest::newRow("huge negative") << QByteArray(R"({"data": {"expiresInSeconds": -1e300}})") << INT_MIN << false;
+        QTest::newRow("minutes overflowing")
+            << QByteArray(R"({"data": {"expiresInMinutes": 40000000}})") << INT_MAX << false;
         QTest::newRow("already active") << QByteArray(R"({"data": {"alreadyActive": true}})") << 300 << true;
         QTest::newRow("active as text") << QByteArray(R"({"data": {"alreadyActive": "true"}})") << 300 << false;
     }
@@ -299,6 +305,14 @@ private Q_SLOTS:
         const StudentChildModel renewed = awaitTask(students().regenerateAccessCode(u"c1"_s));
         QCOMPARE(renewed.dynamicAccessCode, u"999999"_s);
         QVERIFY(server().requestsTo("POST", u"/students/c1/regenerate-code"_s).last().body.isEmpty());
+    }
+
+    // A child id is one path segment, escaped once: "/", " " and "%" reach the server as %2F, %20 and %25.
+    void childIdIsEscapedOnce() {
+        server().onJson("POST", u"/students/a/b c%d/regenerate-code"_s, 200,
+                        QJsonObject{{u"data"_s, child(u"a/b c%d"_s, u"999999"_s)}});
+        awaitTask(students().regenerateAccessCode(u"a/b c%d"_s));
+        QCOMPARE(server().requests.last().rawPath, QByteArray("/students/a%2Fb%20c%25d/regenerate-code"));
     }
 };
 

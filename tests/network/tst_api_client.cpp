@@ -509,15 +509,6 @@ private Q_SLOTS:
         QCOMPARE(_server->count("GET", QStringLiteral("/teachers")), 4);
     }
 
-    // An id holding "/", a blank and "%" is one path segment, escaped once.
-    void idsInPathsAreEscapedOnce() {
-        _server->on("POST", QStringLiteral("/students/a/b c%d/regenerate-code"),
-                    [](const HttpFake::Request&) { return HttpFake::data(QJsonObject{}); });
-        awaitTask(_api->post(
-            apiPath({QStringLiteral("students"), QStringLiteral("a/b c%d"), QStringLiteral("regenerate-code")})));
-        QCOMPARE(_server->requests.last().rawPath, QByteArray("/students/a%2Fb%20c%25d/regenerate-code"));
-    }
-
     void teacherProfileRetries_data() {
         QTest::addColumn<QList<int>>("statuses");
         QTest::addColumn<int>("attempts");

@@ -13,6 +13,7 @@
 #include "tests/support/http_fake.h"
 #include "tests/support/page_test.h"
 
+#include <QCoro/QCoroTimer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -20,6 +21,15 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kSession = QString::fromLatin1(SecureStorageService::kSessionKey);
+
+// A document the platform serves to everyone, refusing it only when a token that is no longer valid is sent.
+HttpFake::Handler publicDocument(QJsonObject data) {
+    return [data](const HttpFake::Request& request) {
+        if (!request.headers.value("authorization").isEmpty())
+            return HttpFake::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("انتهت الجلسة")}});
+        return HttpFake::data(data);
+    };
+}
 
 QString storedSession(const QString& role) {
     return QStringLiteral(R"({"accessToken":"a","refreshToken":"r","role":"%1","userId":"u1","isSupervisor":false})")
@@ -51,7 +61,6 @@ class TestStartup : public QObject {
         QCOMPARE(_engine->rootView(), static_cast<QWidget*>(_startup->rootView()));
     }
 
-private Q_SLOTS:
     // Nothing waits on the server any more: the branding refresh, the announcement and the gates' checks.
     bool _settled() const {
         QuorvaneApp* root = _startup->rootView();
@@ -60,6 +69,7 @@ private Q_SLOTS:
         return !root->consentGate() || (!root->consentGate()->isBusy() && !root->passwordGate()->isBusy());
     }
 
+private Q_SLOTS:
     void init() {
         // A platform where every signed-in user has accepted the terms and has a password.
         _server = std::make_unique<HttpFake>();
@@ -149,6 +159,68 @@ private Q_SLOTS:
         QVERIFY(_startup->rootView()->consentGate());
         QTRY_COMPARE(_startup->locale().languageCode(), QStringLiteral("en"));
         QCOMPARE(_startup->rootView()->layoutDirection(), Qt::LeftToRight);
+    }
+
+    // A stored session whose renewal is refused: the start-up reads that went out with its token fail, the
+    // session ends, and those reads are made again at once without a token, so the start page shows the
+    // platform's branding and announcement now rather than half a minute later.
+    void sessionRefusedAtStartStillShowsThePlatformsLook() {
+        _fake->values.insert(kSession, storedSession(QStringLiteral("parent")));
+        const QString name = QStringLiteral("أكاديمية النور");
+        const QString announcement = QStringLiteral("صيانة مجدولة مساء الخميس");
+        _server->on("GET", QStringLiteral("/sdui/app_branding/version"),
+                    publicDocument(QJsonObject{{QStringLiteral("version"), 5}}));
+        _server->on(
+            "GET", QStringLiteral("/sdui/app_branding"),
+            publicDocument(QJsonObject{{QStringLiteral("version"), 5},
+                                       {QStringLiteral("payload"), QJsonObject{{QStringLiteral("appName"), name}}}}));
+        _server->on("GET", QStringLiteral("/platform/settings"),
+                    publicDocument(QJsonObject{{QStringLiteral("announcement"), announcement}}));
+        _server->onJson("GET", QStringLiteral("/legal"), 401, QJsonObject{});
+        _server->onJson("GET", QStringLiteral("/auth/password/status"), 401, QJsonObject{});
+        _server->onJson("POST", QStringLiteral("/auth/refresh"), 401, QJsonObject{});
+
+        _start();
+        QTRY_COMPARE_WITH_TIMEOUT(_startup->auth().status(), AuthStatus::unauthenticated, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(_startup->registry().get<BrandingProvider>().appName(), name, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(_startup->rootView()->platformNotice()->announcement(), announcement, 1000);
+        QCOMPARE(_startup->router().location(), QStringLiteral("/"));
+        QCOMPARE(_fake->values.value(kSession), QStringLiteral("{}"));
+        QCOMPARE(_server->count("POST", QStringLiteral("/auth/refresh")), 1);
+    }
+
+    // Start-up runs on after the entry point has returned: a failure then still ends the process with status 1
+    // and its reason, and one before the first wait is the entry point's own status.
+    void failedStartupEndsTheProcess_data() {
+        QTest::addColumn<int>("failsAt"); // 0 never, 1 before its first wait, 2 after it
+        QTest::addColumn<int>("returned");
+        QTest::addColumn<int>("exitStatus"); // -1: not asked to exit
+        QTest::newRow("runs to its end") << 0 << 0 << -1;
+        QTest::newRow("fails at once") << 1 << 1 << -1;
+        QTest::newRow("fails later") << 2 << 0 << 1;
+    }
+    void failedStartupEndsTheProcess() {
+        QFETCH(int, failsAt);
+        QFETCH(int, returned);
+        QFETCH(int, exitStatus);
+        QStringList reported;
+        int exited = -1;
+        LaunchFailure onFailure;
+        onFailure.report = [&reported](const QString& reason) { reported << reason; };
+        onFailure.exit = [&exited](int status) { exited = status; };
+        auto finished = std::make_shared<bool>(false);
+        auto work = [](int failsAt, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+            if (failsAt == 1)
+                throw std::runtime_error("no keychain");
+            co_await QCoro::sleepFor(1ms);
+            *finished = true;
+            if (failsAt == 2)
+                throw std::runtime_error("no keychain");
+        };
+        QCOMPARE(launch(work(failsAt, finished), onFailure), returned);
+        QTRY_VERIFY(*finished || failsAt == 1);
+        QCOMPARE(exited, exitStatus);
+        QCOMPARE(reported, failsAt == 0 ? QStringList{} : QStringList{QStringLiteral("no keychain")});
     }
 
     void languageSetsDirectionAndFont_data() {

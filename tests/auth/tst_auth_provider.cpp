@@ -523,15 +523,12 @@ private Q_SLOTS:
         QCOMPARE(auth().activeChild()->dynamicAccessCode, u"909090"_s);
     }
 
-    void applyForTestingNotifies() {
+    // Start-up gives up waiting for the restore without telling anyone: nobody listens yet.
+    void settingTheStatusDoesNotNotify() {
         QSignalSpy changed(&auth(), &AuthProvider::changed);
-        auth().applyForTesting(AuthStatus::authenticated, UserRole::parent, false, false, u"مريم"_s);
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(auth().status(), AuthStatus::authenticated);
-        QCOMPARE(auth().hasChildren(), false);
-        QCOMPARE(auth().displayName(), u"مريم"_s);
         auth().setStatus(AuthStatus::unauthenticated);
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(auth().status(), AuthStatus::unauthenticated);
+        QCOMPARE(changed.size(), 0);
     }
 };
 

@@ -5,8 +5,8 @@
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/students/services/http_students_service_impl.h"
-#include "tests/e2e/standin.h"
 #include "tests/support/await_task.h"
+#include "tests/support/standin.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -25,8 +25,8 @@ const QString kSessionKey = QString::fromLatin1(SecureStorageService::kSessionKe
 class AuthE2eTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Standin> _standin;
-    std::unique_ptr<StandinClient> _client;
+    std::unique_ptr<StandinFixture> _fixture;
+    StandinClient* _client = nullptr;
     std::unique_ptr<HttpAuthServiceImpl> _authService;
     std::unique_ptr<HttpStudentsServiceImpl> _studentsService;
     std::unique_ptr<AuthProvider> _auth;
@@ -37,11 +37,9 @@ class AuthE2eTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { _standin = std::make_unique<Standin>(); }
-
     void init() {
-        awaitTask(_standin->reset());
-        _client = std::make_unique<StandinClient>(*_standin);
+        _fixture = std::make_unique<StandinFixture>();
+        _client = &_fixture->client;
         _authService = std::make_unique<HttpAuthServiceImpl>(_client->api);
         _studentsService = std::make_unique<HttpStudentsServiceImpl>(_client->api);
         _auth = std::make_unique<AuthProvider>(*_authService, _client->storage, *_studentsService);
@@ -53,7 +51,7 @@ private Q_SLOTS:
         _auth.reset();
         _studentsService.reset();
         _authService.reset();
-        _client.reset();
+        _fixture.reset();
     }
 
     void parentWithCodeChildrenAndSignOut() {
@@ -82,7 +80,7 @@ private Q_SLOTS:
         awaitTask(auth().logout());
         QCOMPARE(auth().status(), AuthStatus::unauthenticated);
         QCOMPARE(_client->keychain.values.value(kSessionKey), u"{}"_s);
-        const QJsonArray logouts = awaitTask(_standin->requests(u"/auth/logout"_s));
+        const QJsonArray logouts = awaitTask(_fixture->standin.requests(u"/auth/logout"_s));
         QCOMPARE(logouts.size(), 1);
         QCOMPARE(logouts[0][u"status"_s].toInt(), 200);
     }
@@ -148,11 +146,11 @@ private Q_SLOTS:
     }
 
     void childrenSpanningPages() {
-        awaitTask(_standin->reset(u"bulk"_s));
+        awaitTask(_fixture->standin.reset(u"bulk"_s));
         awaitTask(auth().loginWithPassword(u"771000003"_s, kDemoPassword));
         awaitTask(auth().loadMyChildren());
         QCOMPARE(auth().children().size(), 120);
-        QCOMPARE(awaitTask(_standin->requests(u"/students/me"_s)).size(), 3);
+        QCOMPARE(awaitTask(_fixture->standin.requests(u"/students/me"_s)).size(), 3);
     }
 };
 

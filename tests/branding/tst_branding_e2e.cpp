@@ -5,8 +5,8 @@
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
 #include "engine/channel_names.h"
-#include "tests/e2e/standin.h"
 #include "tests/support/await_task.h"
+#include "tests/support/standin.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,18 +15,18 @@
 class BrandingE2eTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Standin> _standin;
-    std::unique_ptr<StandinClient> _client;
+    std::unique_ptr<StandinFixture> _fixture;
+    Standin* _standin = nullptr;
+    StandinClient* _client = nullptr;
 
 private Q_SLOTS:
-    void initTestCase() { _standin = std::make_unique<Standin>(); }
-
     void init() {
-        awaitTask(_standin->reset());
-        _client = std::make_unique<StandinClient>(*_standin);
+        _fixture = std::make_unique<StandinFixture>();
+        _standin = &_fixture->standin;
+        _client = &_fixture->client;
     }
 
-    void cleanup() { _client.reset(); }
+    void cleanup() { _fixture.reset(); }
 
     void brandingLoadsOnceFromThePlatform() {
         BrandingProvider branding(_client->api);

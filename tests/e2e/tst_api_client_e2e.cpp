@@ -1,9 +1,13 @@
 // The real ApiClient, SecureStorageService and Socket.IO client against the platform stand-in: token renewal,
-// the end of a session, lists read page by page, and the token check of the event channels.
+// the end of a session, lists read page by page, redirects, the token check of the event channels and the
+// classroom channel's renewal. Everything logged meanwhile is kept, and must not hold a token or a password.
 #include "core/network/api_client.h"
+#include "core/network/socket_service.h"
 #include "core/network/socketio/client.h"
 #include "engine/channel_names.h"
-#include "tests/e2e/standin.h"
+#include "tests/support/await_task.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/standin.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -33,7 +37,7 @@ QList<int> statuses(const QJsonArray& requests) {
 
 template <typename T> std::optional<ApiException> failureOf(QCoro::Task<T> task) {
     try {
-        waitForTask(std::move(task));
+        awaitTask(std::move(task));
     } catch (const ApiException& e) {
         return e;
     }
@@ -48,33 +52,55 @@ Q_DECLARE_METATYPE(Token)
 class ApiClientE2eTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Standin> _standin;
-    std::unique_ptr<StandinClient> _client;
+    std::unique_ptr<StandinFixture> _fixture;
+    Standin* _standin = nullptr;
+    StandinClient* _client = nullptr;
     int _sessionsExpired = 0;
+    std::unique_ptr<LogCapture> _log;
+    // Every token and password of the run so far.
+    QStringList _secrets{kDemoPassword};
 
     // Signs in with the demo password through the client and stores the session as the application does.
     QJsonObject signIn(const QString& phone) {
-        const auto data = waitForTask(_client->api.post(
+        const auto data = awaitTask(_client->api.post(
             u"/auth/password/login"_s, QJsonObject{{u"phone"_s, phone}, {u"password"_s, kDemoPassword}}));
         const QJsonObject user = data.value()[u"user"_s].toObject();
         const QJsonObject tokens = data.value()[u"tokens"_s].toObject();
-        waitForTask(_client->storage.saveSession(
+        awaitTask(_client->storage.saveSession(
             tokens[u"accessToken"_s].toString(), tokens[u"refreshToken"_s].toString(),
             user[u"role"_s].toString().toLower(), user[u"id"_s].toString(), user[u"isSupervisor"_s].toBool()));
         return user;
     }
 
 private Q_SLOTS:
-    void initTestCase() { _standin = std::make_unique<Standin>(); }
+    void initTestCase() { _log = std::make_unique<LogCapture>(); }
 
     void init() {
-        waitForTask(_standin->reset());
-        _client = std::make_unique<StandinClient>(*_standin);
+        _fixture = std::make_unique<StandinFixture>();
+        _standin = &_fixture->standin;
+        _client = &_fixture->client;
         _sessionsExpired = 0;
         _client->api.onSessionExpired = [this] { ++_sessionsExpired; };
     }
 
-    void cleanup() { _client.reset(); }
+    void cleanup() {
+        _secrets += _client->keychain.writtenTokens();
+        _fixture.reset();
+    }
+
+    // The run's log says what failed (method, path, status, kind) and never what would let someone in.
+    void cleanupTestCase() {
+        const auto leaked = _log->firstOf(_secrets);
+        const QStringList lines = _log->lines();
+        _log.reset();
+        QVERIFY(_secrets.size() > 5);
+        // (The secret itself is not printed: test output is a log too.)
+        QVERIFY2(!leaked, "a token or password of the run reached the log");
+        QVERIFY(lines.filter(u"quorvane.http: GET /auth/password/status failed: HTTP 401, sessionExpired"_s).size() >
+                0);
+        QVERIFY(!lines.filter(u"quorvane.auth: "_s).isEmpty());
+        QVERIFY(!lines.filter(u"quorvane.socket: "_s).isEmpty());
+    }
 
     void expiredTokenIsRenewedOnceAndEveryCallRetried_data() {
         QTest::addColumn<int>("callers");
@@ -85,13 +111,13 @@ private Q_SLOTS:
     void expiredTokenIsRenewedOnceAndEveryCallRetried() {
         QFETCH(int, callers);
         signIn(u"771000001"_s);
-        const QJsonObject before = waitForTask(_client->storage.readSession());
-        waitForTask(_standin->expireAccessToken(u"771000001"_s));
+        const QJsonObject before = awaitTask(_client->storage.readSession());
+        awaitTask(_standin->expireAccessToken(u"771000001"_s));
         // The renewal answers late, so every caller's 401 arrives while it runs and has to share it.
-        waitForTask(_standin->script({{u"method"_s, u"POST"_s}, {u"path"_s, u"/auth/refresh"_s}, {u"delayMs"_s, 200}}));
-        waitForTask(_standin->clearRequests());
+        awaitTask(_standin->script({{u"method"_s, u"POST"_s}, {u"path"_s, u"/auth/refresh"_s}, {u"delayMs"_s, 200}}));
+        awaitTask(_standin->clearRequests());
 
-        const QList<qsizetype> sizes = waitForTask([](ApiClient* api, int n) -> QCoro::Task<QList<qsizetype>> {
+        const QList<qsizetype> sizes = awaitTask([](ApiClient* api, int n) -> QCoro::Task<QList<qsizetype>> {
             std::vector<QCoro::Task<std::optional<QJsonArray>>> calls;
             for (int i = 0; i < n; ++i)
                 calls.push_back(api->getList(u"/students/me"_s));
@@ -102,16 +128,16 @@ private Q_SLOTS:
         }(&_client->api, callers));
 
         QCOMPARE(sizes, QList<qsizetype>(callers, 2));
-        const QJsonArray renewals = waitForTask(_standin->requests(u"/auth/refresh"_s));
+        const QJsonArray renewals = awaitTask(_standin->requests(u"/auth/refresh"_s));
         QCOMPARE(statuses(renewals), QList<int>{200});
         QVERIFY2(!renewals[0][u"headers"_s].toObject().contains(u"authorization"_s),
                  "the renewal is sent without a token");
         QList<int> expected = QList<int>(callers, 401) + QList<int>(callers, 200);
-        QList<int> seen = statuses(waitForTask(_standin->requests(u"/students/me"_s)));
+        QList<int> seen = statuses(awaitTask(_standin->requests(u"/students/me"_s)));
         std::sort(seen.begin(), seen.end(), std::greater<>());
         QCOMPARE(seen, expected);
 
-        const QJsonObject after = waitForTask(_client->storage.readSession());
+        const QJsonObject after = awaitTask(_client->storage.readSession());
         QVERIFY(after[u"accessToken"_s].toString() != before[u"accessToken"_s].toString());
         QVERIFY(after[u"refreshToken"_s].toString() != before[u"refreshToken"_s].toString());
         QCOMPARE(after[u"userId"_s], before[u"userId"_s]);
@@ -139,34 +165,34 @@ private Q_SLOTS:
         signIn(u"771000002"_s);
         switch (ending) {
         case Ending::refreshTokenRotatedElsewhere: {
-            const QString stored = waitForTask(_client->storage.refreshToken()).value();
-            waitForTask(_standin->postDirect(u"/auth/refresh"_s, {{u"refreshToken"_s, stored}}));
-            waitForTask(_standin->expireAccessToken(u"771000002"_s));
+            const QString stored = awaitTask(_client->storage.refreshToken()).value();
+            awaitTask(_standin->postDirect(u"/auth/refresh"_s, {{u"refreshToken"_s, stored}}));
+            awaitTask(_standin->expireAccessToken(u"771000002"_s));
             break;
         }
         case Ending::renewalRefused:
-            waitForTask(
+            awaitTask(
                 _standin->script({{u"method"_s, u"POST"_s}, {u"path"_s, u"/auth/refresh"_s}, {u"status"_s, 403}}));
-            waitForTask(_standin->expireAccessToken(u"771000002"_s));
+            awaitTask(_standin->expireAccessToken(u"771000002"_s));
             break;
         case Ending::retryRefusedAgain:
-            waitForTask(_standin->script({{u"method"_s, u"GET"_s},
-                                          {u"path"_s, u"/auth/password/status"_s},
-                                          {u"times"_s, 2},
-                                          {u"status"_s, 401},
-                                          {u"body"_s, QJsonObject{{u"message"_s, message}}}}));
+            awaitTask(_standin->script({{u"method"_s, u"GET"_s},
+                                        {u"path"_s, u"/auth/password/status"_s},
+                                        {u"times"_s, 2},
+                                        {u"status"_s, 401},
+                                        {u"body"_s, QJsonObject{{u"message"_s, message}}}}));
             break;
         }
-        waitForTask(_standin->clearRequests());
+        awaitTask(_standin->clearRequests());
 
         const auto failure = failureOf(_client->api.get(u"/auth/password/status"_s));
 
         QVERIFY(failure.has_value());
         QCOMPARE(failure->statusCode(), std::optional<int>(401));
         QCOMPARE(failure->message(), message);
-        QCOMPARE(waitForTask(_client->storage.readSession()), QJsonObject());
+        QCOMPARE(awaitTask(_client->storage.readSession()), QJsonObject());
         QCOMPARE(_sessionsExpired, 1);
-        QCOMPARE(waitForTask(_standin->requests(u"/auth/refresh"_s)).size(), 1);
+        QCOMPARE(awaitTask(_standin->requests(u"/auth/refresh"_s)).size(), 1);
     }
 
     void childrenAreReadPageByPage_data() {
@@ -184,10 +210,10 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QFETCH(int, children);
         QFETCH(QStringList, pages);
-        waitForTask(_standin->reset(seed));
+        awaitTask(_standin->reset(seed));
         signIn(phone);
 
-        const QJsonArray list = waitForTask(_client->api.getList(u"/students/me"_s)).value_or(QJsonArray());
+        const QJsonArray list = awaitTask(_client->api.getList(u"/students/me"_s)).value_or(QJsonArray());
 
         QCOMPARE(list.size(), children);
         QSet<QString> ids;
@@ -195,7 +221,7 @@ private Q_SLOTS:
             ids.insert(child[u"id"_s].toString());
         QCOMPARE(ids.size(), children);
         QStringList requestedPages;
-        for (const auto& request : waitForTask(_standin->requests(u"/students/me"_s))) {
+        for (const auto& request : awaitTask(_standin->requests(u"/students/me"_s))) {
             const QJsonObject query = request[u"query"_s].toObject();
             QCOMPARE(query[u"pageSize"_s].toString(), u"50"_s);
             requestedPages << query[u"page"_s].toString();
@@ -218,9 +244,9 @@ private Q_SLOTS:
         QFETCH(QString, nsp);
         QFETCH(Token, token);
         signIn(u"773000001"_s);
-        std::optional<QString> sent = waitForTask(_client->storage.authToken());
+        std::optional<QString> sent = awaitTask(_client->storage.authToken());
         if (token == Token::expired)
-            waitForTask(_standin->expireAccessToken(u"773000001"_s));
+            awaitTask(_standin->expireAccessToken(u"773000001"_s));
         if (token == Token::unknown)
             sent = u"not-a-token"_s;
         if (token == Token::none)
@@ -251,6 +277,62 @@ private Q_SLOTS:
             QCOMPARE(connected.size(), 0);
         }
         client.close();
+    }
+
+    // A redirect is followed only within the platform's origin; the bearer token never reaches another server.
+    void redirectsStayWithinTheOrigin_data() {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("to another origin") << true;
+        QTest::newRow("within the origin") << false;
+    }
+    void redirectsStayWithinTheOrigin() {
+        QFETCH(bool, elsewhere);
+        signIn(u"772000001"_s);
+        const QString target = awaitTask(_standin->redirectTarget());
+        const QUrl here = _standin->config().socketUrl;
+        const QString location = (elsewhere ? target : here.toString()) + u"/api/v1/auth/password/status"_s;
+        awaitTask(_standin->script({{u"method"_s, u"GET"_s},
+                                    {u"path"_s, u"/auth/password/status"_s},
+                                    {u"status"_s, 307},
+                                    {u"location"_s, location}}));
+
+        const auto failure = failureOf(_client->api.get(u"/auth/password/status"_s));
+        if (elsewhere) {
+            QVERIFY(failure.has_value());
+            QCOMPARE(failure->kind(), ApiException::Kind::incomplete);
+            QCOMPARE(awaitTask(_standin->redirectTargetRequests()), QJsonArray());
+        } else {
+            QVERIFY(!failure.has_value());
+            const QJsonArray requests = awaitTask(_standin->requests(u"/auth/password/status"_s));
+            QCOMPARE(statuses(requests), (QList<int>{307, 200}));
+            QCOMPARE(requests[1][u"headers"_s][u"authorization"_s].toString(), u"Bearer ***"_s);
+        }
+    }
+
+    // The classroom channel's link drops while the access token expires: the reconnection is refused, the pair
+    // is renewed through the client's shared renewal, and the channel comes back with the new token.
+    void classroomChannelRenewsAfterARefusedReconnection() {
+        signIn(u"773000001"_s);
+        SocketServiceTiming timing;
+        timing.client.reconnectionDelay = std::chrono::milliseconds(10);
+        timing.client.randomizationFactor = 0;
+        SocketService channel(_client->storage, _client->api, timing);
+        QSignalSpy down(&channel, &SocketService::channelDown);
+        int rejoins = 0;
+        awaitTask(channel.connect([&rejoins] { ++rejoins; }));
+        QTRY_VERIFY(channel.isConnected());
+        const QString before = awaitTask(_client->storage.authToken()).value();
+
+        awaitTask(_standin->expireAccessToken(u"773000001"_s));
+        awaitTask(_standin->clearRequests());
+        awaitTask(_standin->dropClassroomLinks());
+        QTRY_COMPARE(rejoins, 1);
+        QVERIFY(channel.isConnected());
+        QCOMPARE(down.size(), 0);
+        QCOMPARE(statuses(awaitTask(_standin->requests(u"/auth/refresh"_s))), QList<int>{200});
+        QVERIFY(awaitTask(_client->storage.authToken()).value() != before);
+        QCOMPARE(_sessionsExpired, 0);
+        channel.disconnect();
     }
 };
 

@@ -12,10 +12,9 @@
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"
-#include "standin.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_dialogs.h"
-#include "tests/support/fake_secure_storage.h"
+#include "tests/support/standin.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,9 +23,7 @@
 class TestAppShellE2e : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Standin> _standin;
-    std::unique_ptr<engine::Engine> _engine;
-    std::unique_ptr<FakeSecureStorage> _keychain;
+    std::unique_ptr<StandinFixture> _fixture;
 
     // Nothing of the application waits on the stand-in any more.
     static bool settled(Startup& startup) {
@@ -37,7 +34,7 @@ class TestAppShellE2e : public QObject {
     }
 
     std::unique_ptr<Startup> _start(FakeDialogs* dialogs = nullptr) {
-        auto startup = std::make_unique<Startup>(*_engine, _standin->config());
+        auto startup = std::make_unique<Startup>(*_fixture->client.engine, _fixture->standin.config());
         if (dialogs)
             startup->setDialogs(std::unique_ptr<Dialogs>(dialogs));
         awaitTask(startup->run());
@@ -45,17 +42,8 @@ class TestAppShellE2e : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        _standin = std::make_unique<Standin>();
-        awaitTask(_standin->reset());
-        _engine = makeTestEngine();
-        _keychain = std::make_unique<FakeSecureStorage>(*_engine);
-    }
-    void cleanup() {
-        _keychain.reset();
-        _engine.reset();
-        _standin.reset();
-    }
+    void init() { _fixture = std::make_unique<StandinFixture>(); }
+    void cleanup() { _fixture.reset(); }
 
     void storedSessionOpensHomeAndTheMenuSignsOut() {
         {
@@ -66,8 +54,9 @@ private Q_SLOTS:
             QCOMPARE(first->router().location(), QStringLiteral("/teacher"));
             QTRY_VERIFY(settled(*first));
         }
-        QVERIFY(_keychain->values.value(QStringLiteral("auth_session_v1")).contains(QLatin1String("refreshToken")));
-        awaitTask(_standin->clearRequests());
+        QVERIFY(_fixture->client.keychain.values.value(QStringLiteral("auth_session_v1"))
+                    .contains(QLatin1String("refreshToken")));
+        awaitTask(_fixture->standin.clearRequests());
 
         auto* dialogs = new FakeDialogs;
         auto second = _start(dialogs);
@@ -79,7 +68,7 @@ private Q_SLOTS:
         ConsentGate* consent = second->rootView()->consentGate();
         QVERIFY(consent);
         QTRY_VERIFY(consent->isSatisfied() && second->rootView()->passwordGate()->isSatisfied());
-        QCOMPARE(awaitTask(_standin->requests(QStringLiteral("/legal"))).size(), 1);
+        QCOMPARE(awaitTask(_fixture->standin.requests(QStringLiteral("/legal"))).size(), 1);
         QVERIFY(home->isVisibleTo(second->rootView()));
         // The stand-in's announcement is on the strip.
         QTRY_VERIFY(!second->rootView()->platformNotice()->announcement().isEmpty());
@@ -99,13 +88,13 @@ private Q_SLOTS:
 
         QTRY_COMPARE(second->router().location(), QStringLiteral("/"));
         QCOMPARE(second->auth().status(), AuthStatus::unauthenticated);
-        QCOMPARE(_keychain->values.value(QStringLiteral("auth_session_v1")), QStringLiteral("{}"));
+        QCOMPARE(_fixture->client.keychain.values.value(QStringLiteral("auth_session_v1")), QStringLiteral("{}"));
         // The start page (a placeholder until it is built).
         QVERIFY(second->rootView()->routerView()->currentPage()->objectName().endsWith(
             QLatin1String("RoleSelectionScreen")));
         QVERIFY(!second->rootView()->consentGate());
         QVERIFY(second->rootView()->routerView()->isVisibleTo(second->rootView()));
-        const QJsonArray logouts = awaitTask(_standin->requests(QStringLiteral("/auth/logout")));
+        const QJsonArray logouts = awaitTask(_fixture->standin.requests(QStringLiteral("/auth/logout")));
         QCOMPARE(logouts.size(), 1);
         // The branding came from the platform and names the window.
         QTRY_VERIFY(settled(*second));

@@ -9,9 +9,10 @@
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
-#include "standin.h"
 #include "tests/support/await_task.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/page_test.h"
+#include "tests/support/standin.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,9 +30,9 @@ const QString kPassword = QStringLiteral("my-own-pass-2026");
 class TestRegistrationE2e : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Standin> _standin;
-    std::unique_ptr<StandinClient> _client;
+    std::unique_ptr<StandinFixture> _fixture;
     std::unique_ptr<Startup> _startup;
+    std::unique_ptr<LogCapture> _log;
 
     QuorvaneApp* root() { return _startup->rootView(); }
     AppRouter& router() { return _startup->router(); }
@@ -64,12 +65,10 @@ class TestRegistrationE2e : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { _standin = std::make_unique<Standin>(); }
-
     void init() {
-        awaitTask(_standin->reset());
-        _client = std::make_unique<StandinClient>(*_standin);
-        _startup = std::make_unique<Startup>(*_client->engine, _standin->config());
+        _log = std::make_unique<LogCapture>();
+        _fixture = std::make_unique<StandinFixture>();
+        _startup = std::make_unique<Startup>(*_fixture->client.engine, _fixture->standin.config());
         awaitTask(_startup->run());
         root()->resize(1280, 720);
         root()->show();
@@ -80,7 +79,14 @@ private Q_SLOTS:
         if (_startup)
             QTRY_COMPARE(_startup->registry().get<BrandingProvider>().refreshesInFlight(), 0);
         _startup.reset();
-        _client.reset();
+        // The whole road's log: no password, one-time code or token of it.
+        const QStringList secrets = QStringList{kPassword, kCode} + _fixture->client.keychain.writtenTokens();
+        QVERIFY(secrets.size() > 2);
+        const auto leaked = _log->firstOf(secrets);
+        _log.reset();
+        _fixture.reset();
+        // (The secret itself is not printed: test output is a log too.)
+        QVERIFY2(!leaked, "a token, password or code of the run reached the log");
     }
 
     void registerParentThenSignInAgain() {
@@ -139,7 +145,7 @@ private Q_SLOTS:
         keepPicture(root(), QStringLiteral("e2e_07_parent_home"));
         QCOMPARE(_startup->auth().children().size(), 1);
         QCOMPARE(_startup->auth().activeChild()->name, QStringLiteral("ليلى صالح"));
-        const QJsonArray created = awaitTask(_standin->requests(QStringLiteral("/students")));
+        const QJsonArray created = awaitTask(_fixture->standin.requests(QStringLiteral("/students")));
         QCOMPARE(created.size(), 1);
 
         // Out, and back in with the new password: the terms and the password are not asked again.
@@ -154,7 +160,7 @@ private Q_SLOTS:
         QTRY_COMPARE(router().location(), QStringLiteral("/parent"));
         QTRY_VERIFY(page()->isVisible());
         QCOMPARE(page()->objectName(), QStringLiteral("placeholder_ParentDashboardScreen"));
-        QCOMPARE(awaitTask(_standin->requests(QStringLiteral("/legal/consent"))).size(), 1);
+        QCOMPARE(awaitTask(_fixture->standin.requests(QStringLiteral("/legal/consent"))).size(), 1);
     }
 };
 

@@ -3,6 +3,8 @@
 #include "engine/channel_names.h"
 
 #include <QCoro/QCoroTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariantMap>
 
 FakeSecureStorage::FakeSecureStorage(engine::Engine& engine) {
@@ -48,4 +50,20 @@ QCoro::Task<QVariant> FakeSecureStorage::_handle(QString method, QVariant argume
         co_return QVariant();
     }
     throw engine::MissingPluginException(engine::channels::secureStorage, method);
+}
+
+QStringList FakeSecureStorage::writtenTokens() const {
+    const QString prefix = QStringLiteral("write:auth_session_v1=");
+    QStringList tokens;
+    for (const QString& entry : log) {
+        if (!entry.startsWith(prefix))
+            continue;
+        const QJsonObject record = QJsonDocument::fromJson(entry.mid(prefix.size()).toUtf8()).object();
+        for (const char* key : {"accessToken", "refreshToken"}) {
+            const QString token = record.value(QLatin1String(key)).toString();
+            if (!token.isEmpty() && !tokens.contains(token))
+                tokens << token;
+        }
+    }
+    return tokens;
 }

@@ -18,6 +18,9 @@ public:
     QMap<QString, QString> values;
     QStringList log;
 
+    // Every access and refresh token written to the session record so far: what must never reach a log.
+    QStringList writtenTokens() const;
+
     // The next `times` calls of `method` ("read", "write", "delete"; empty for any) on `key` (empty for any)
     // fail with a PlatformException of `code`.
     void failNext(const QString& method, const QString& key = {}, int times = 1,

@@ -34,7 +34,7 @@ function errorHandler(log) {
 function createStandin(options) {
     const log = options.log ?? (() => {});
     const store = new Store(options);
-    const control = new Control(store);
+    const control = new Control(store, { tls: options.tls });
 
     const app = express();
     app.disable('x-powered-by');

@@ -1,5 +1,8 @@
 'use strict';
 // Test hooks: the log of received API requests, scripted answers, and the /_control routes that drive them.
+const fs = require('node:fs');
+const http = require('node:http');
+const https = require('node:https');
 const express = require('express');
 const { badRequest, forbidden, notFound } = require('./http');
 
@@ -34,12 +37,38 @@ const isLoopback = (address) => address === '127.0.0.1' || address === '::1' || 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 class Control {
-    constructor(store) {
+    // tls: {cert, key} file paths when the stand-in serves https (the redirect target then does too).
+    constructor(store, { tls = null } = {}) {
         this.store = store;
+        this.tls = tls;
         this.requests = [];
         this.faults = [];
         this.sequence = 0;
         this.resetHooks = [];
+        this.target = null;
+    }
+
+    // A second server on another loopback port (another origin), for scripted redirects: it answers every
+    // request with {"data": {}} and records what it received, secrets redacted as in the request log.
+    async redirectTarget() {
+        if (this.target) return this.target;
+        const requests = [];
+        const answer = (req, res) => {
+            requests.push({ method: req.method, path: req.url, headers: safeHeaders(req.headers) });
+            res.writeHead(200, { 'content-type': 'application/json' });
+            res.end(JSON.stringify({ data: {} }));
+        };
+        const server = this.tls
+            ? https.createServer({ cert: fs.readFileSync(this.tls.cert), key: fs.readFileSync(this.tls.key) }, answer)
+            : http.createServer(answer);
+        await new Promise((resolve, reject) => {
+            server.once('error', reject);
+            server.listen(0, '127.0.0.1', resolve);
+        });
+        server.unref();
+        const origin = `${this.tls ? 'https' : 'http'}://127.0.0.1:${server.address().port}`;
+        this.target = { server, requests, origin };
+        return this.target;
     }
 
     // Records every API request: method, path below /api/v1, query, headers and body without secrets, status.
@@ -75,6 +104,7 @@ class Control {
             if (fault.remaining <= 0) this.faults.splice(this.faults.indexOf(fault), 1);
             if (fault.delayMs > 0) await sleep(fault.delayMs);
             if (fault.status === null) return next();
+            if (fault.location) res.set('Location', fault.location);
             res.status(fault.status).json(fault.body ?? { message: `رد مُعدّ للاختبار (HTTP ${fault.status}).` });
         };
     }
@@ -83,6 +113,7 @@ class Control {
         this.store.reset(seed ?? this.store.seedName);
         this.requests = [];
         this.faults = [];
+        if (this.target) this.target.requests.length = 0;
         for (const hook of this.resetHooks) hook();
     }
 
@@ -102,9 +133,9 @@ class Control {
             res.json({ seed: this.store.seedName });
         });
 
-        // {"method", "path" (below /api/v1), "times" (1), "status"?, "body"?, "delayMs"?}
+        // {"method", "path" (below /api/v1), "times" (1), "status"?, "body"?, "delayMs"?, "location"?}
         router.post('/faults', (req, res) => {
-            const { method, path, times = 1, status = null, body = null, delayMs = 0 } = req.body ?? {};
+            const { method, path, times = 1, status = null, body = null, delayMs = 0, location = null } = req.body ?? {};
             if (typeof method !== 'string' || typeof path !== 'string' || !path.startsWith('/')) {
                 throw badRequest('method and path are required');
             }
@@ -114,7 +145,10 @@ class Control {
             }
             if (!Number.isFinite(delayMs) || delayMs < 0) throw badRequest('delayMs must be a number of milliseconds');
             if (status === null && delayMs === 0) throw badRequest('give a status, a delay or both');
-            this.faults.push({ method: method.toUpperCase(), path, remaining: times, status, body, delayMs });
+            if (location !== null && (typeof location !== 'string' || status === null)) {
+                throw badRequest('location is a URL sent with a status');
+            }
+            this.faults.push({ method: method.toUpperCase(), path, remaining: times, status, body, delayMs, location });
             res.status(201).json({ pending: this.faults.length });
         });
 
@@ -143,6 +177,17 @@ class Control {
         router.delete('/requests', (req, res) => {
             this.requests = [];
             res.json([]);
+        });
+
+        // The second origin for redirects: started on first use; {"origin"}.
+        router.post('/redirect-target', async (req, res) => {
+            const target = await this.redirectTarget();
+            res.json({ origin: target.origin });
+        });
+
+        // What the second origin received since the last reset, oldest first: method, path, headers.
+        router.get('/redirect-target/requests', (req, res) => {
+            res.json(this.target ? this.target.requests : []);
         });
 
         for (const extend of extensions) extend(router, this);

@@ -6,6 +6,8 @@
 // Control routes (with --control), under /_control/sessions:
 //   POST /capacity {"sessionId"?, "capacity": n | null}  student limit of one session (or of all); null lifts it
 //   POST /push {"userId", "event", "payload"?}            emits one of PUSHED_EVENTS to that user's sockets
+//   POST /drop-links                                      closes every connection's link, as a network drop
+//                                                         would (the clients reconnect on their own)
 const { extensions } = require('../control');
 const { badRequest } = require('../http');
 
@@ -182,6 +184,13 @@ extensions.push((router, control) => {
         else if (typeof sessionId === 'string') state.capacities.set(sessionId, capacity);
         else throw badRequest('sessionId must be a text');
         res.json({ sessionId: sessionId ?? null, capacity });
+    });
+
+    router.post('/sessions/drop-links', (req, res) => {
+        if (!state.nsp) throw badRequest('the /sessions namespace is not attached');
+        const sockets = [...state.nsp.sockets.values()];
+        for (const socket of sockets) socket.conn.close();
+        res.json({ dropped: sockets.length });
     });
 
     router.post('/sessions/push', async (req, res) => {

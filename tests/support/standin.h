@@ -11,10 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QString>
-#include <exception>
 #include <memory>
-#include <optional>
-#include <type_traits>
 
 // The platform stand-in that the e2e fixture started (tools/platform-standin), and its control API.
 // QUORVANE_STANDIN_DIR names the fixture's state folder: "url" holds the API base URL; over https,
@@ -29,12 +26,19 @@ public:
     // Back to a seed ("demo", "bulk"), without scripted answers or logged requests.
     QCoro::Task<> reset(QString seed = QStringLiteral("demo"));
     // The next calls of a method and path answer as `fault` says: {"method", "path", "times", "status", "body",
-    // "delayMs"}.
+    // "delayMs", "location"}.
     QCoro::Task<> script(QJsonObject fault);
     QCoro::Task<> expireAccessToken(QString phone);
     // The API requests received since the last reset or clear, oldest first, for one path.
     QCoro::Task<QJsonArray> requests(QString path);
     QCoro::Task<> clearRequests();
+    // A second server on another loopback port (another origin) for redirects: its origin, and what it has
+    // received since the last reset.
+    QCoro::Task<QString> redirectTarget();
+    QCoro::Task<QJsonArray> redirectTargetRequests();
+
+    // Closes the link of every classroom-channel connection, as a network drop would.
+    QCoro::Task<> dropClassroomLinks();
 
     // A call to the API that bypasses the client under test, as another device of the same user would make.
     QCoro::Task<QJsonObject> postDirect(QString path, QJsonObject body);
@@ -58,32 +62,13 @@ struct StandinClient {
         : api(standin.config(), storage) {}
 };
 
-// QCoro::waitFor that hands a failure of the task to the caller; QCoro's own would wait forever instead.
-template <typename T> T waitForTask(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr* e) -> QCoro::Task<> {
-            try {
-                co_await t;
-            } catch (...) {
-                *e = std::current_exception();
-            }
-        }(std::move(task), &error));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result =
-            QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr* e) -> QCoro::Task<std::optional<T>> {
-                std::optional<T> value;
-                try {
-                    value = co_await t;
-                } catch (...) {
-                    *e = std::current_exception();
-                }
-                co_return value;
-            }(std::move(task), &error));
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
-}
+// Where every e2e test starts: the stand-in back at a seed (no scripted answers, an empty request log) and a
+// fresh client stack over it. Make one per test function (init) and drop it in cleanup.
+struct StandinFixture {
+    Standin standin;
+    StandinClient client{standin};
+
+    explicit StandinFixture(const QString& seed = QStringLiteral("demo"));
+    StandinFixture(const StandinFixture&) = delete;
+    StandinFixture& operator=(const StandinFixture&) = delete;
+};

@@ -1,4 +1,6 @@
-#include "tests/e2e/standin.h"
+#include "tests/support/standin.h"
+
+#include "tests/support/await_task.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
@@ -84,6 +86,23 @@ QCoro::Task<> Standin::clearRequests() {
     co_await _send("DELETE"_ba, controlUrl(_config, u"/requests"_s), QJsonObject());
 }
 
+QCoro::Task<QString> Standin::redirectTarget() {
+    const QJsonValue answer = co_await _send("POST"_ba, controlUrl(_config, u"/redirect-target"_s), QJsonObject());
+    co_return answer.toObject().value(u"origin"_s).toString();
+}
+
+QCoro::Task<QJsonArray> Standin::redirectTargetRequests() {
+    co_return (co_await _send("GET"_ba, controlUrl(_config, u"/redirect-target/requests"_s), QJsonObject())).toArray();
+}
+
+QCoro::Task<> Standin::dropClassroomLinks() {
+    co_await _send("POST"_ba, controlUrl(_config, u"/sessions/drop-links"_s), QJsonObject());
+}
+
 QCoro::Task<QJsonObject> Standin::postDirect(QString path, QJsonObject body) {
     co_return (co_await _send("POST"_ba, _config.urlFor(path), body)).toObject();
+}
+
+StandinFixture::StandinFixture(const QString& seed) {
+    awaitTask(standin.reset(seed));
 }

@@ -1,6 +1,7 @@
 #include "core/network/api_client.h"
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/payloads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,29 +25,11 @@ QJsonObject parse(const QByteArray& json) {
     return QJsonDocument::fromJson(json).object();
 }
 
-struct Account {
-    QString role = u"PARENT"_s;
-    QString id = u"u1"_s;
-    std::optional<bool> hasChildren;
-    std::optional<bool> isSupervisor;
-};
+using Account = payloads::SignIn;
+using payloads::child;
 
 QJsonObject signInAnswer(const Account& account) {
-    QJsonObject user{
-        {u"id"_s, account.id}, {u"displayName"_s, QString(u"اسم "_s + account.id)}, {u"role"_s, account.role}};
-    if (account.isSupervisor)
-        user.insert(u"isSupervisor"_s, *account.isSupervisor);
-    QJsonObject data{{u"user"_s, user},
-                     {u"tokens"_s, QJsonObject{{u"accessToken"_s, QString(u"a-"_s + account.id)},
-                                               {u"refreshToken"_s, QString(u"r-"_s + account.id)}}}};
-    if (account.hasChildren)
-        data.insert(u"hasChildren"_s, *account.hasChildren);
-    return QJsonObject{{u"data"_s, data}};
-}
-
-QJsonObject child(const QString& id, const QString& code = u"111111"_s) {
-    return QJsonObject{{u"id"_s, id},           {u"name"_s, QString(u"طالب "_s + id)}, {u"gradeLevel"_s, u"7"_s},
-                       {u"gender"_s, u"ذكر"_s}, {u"curriculum"_s, u"يمني"_s},          {u"dynamicAccessCode"_s, code}};
+    return payloads::envelope(account.data());
 }
 
 // The ways of signing in, each driven against the fake by `signIn` below.

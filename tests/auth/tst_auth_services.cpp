@@ -1,6 +1,7 @@
 #include "core/network/api_client.h"
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/payloads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,20 +17,12 @@ QJsonObject parse(const QByteArray& json) {
     return QJsonDocument::fromJson(json).object();
 }
 
+// A sign-in answer with every member present.
 QJsonObject signInData(const QString& role = u"PARENT"_s) {
-    QJsonObject data = parse(R"({"user": {"id": "u1", "displayName": "أحمد", "isSupervisor": false},
-                                 "tokens": {"accessToken": "a1", "refreshToken": "r1"},
-                                 "hasChildren": true, "isNewUser": false})");
-    QJsonObject user = data.value(u"user"_s).toObject();
-    user.insert(u"role"_s, role);
-    data.insert(u"user"_s, user);
-    return data;
+    return payloads::SignIn{.role = role, .isSupervisor = false, .hasChildren = true, .isNewUser = false}.data();
 }
 
-QJsonObject child(const QString& id, const QString& code = u"111111"_s) {
-    return QJsonObject{{u"id"_s, id},           {u"name"_s, QString(u"طالب "_s + id)}, {u"gradeLevel"_s, u"7"_s},
-                       {u"gender"_s, u"ذكر"_s}, {u"curriculum"_s, u"يمني"_s},          {u"dynamicAccessCode"_s, code}};
-}
+using payloads::child;
 
 // Sets `path` of `object` (dot-separated) to `value`; "absent" removes it.
 QJsonObject edited(QJsonObject object, const QString& path, const QByteArray& value) {
@@ -123,10 +116,10 @@ private Q_SLOTS:
         server().onJson("POST", u"/auth/password/login"_s, 200, QJsonObject{{u"data"_s, data}});
         const AuthResult result = awaitTask(auth().loginWithPassword(u"772000001"_s, u"pw"_s));
         QCOMPARE(result.id, u"u1"_s);
-        QCOMPARE(result.displayName, u"أحمد"_s);
+        QCOMPARE(result.displayName, u"اسم u1"_s);
         QCOMPARE(result.role, UserRole::teacher);
-        QCOMPARE(result.accessToken, u"a1"_s);
-        QCOMPARE(result.refreshToken, u"r1"_s);
+        QCOMPARE(result.accessToken, u"a-u1"_s);
+        QCOMPARE(result.refreshToken, u"r-u1"_s);
         QCOMPARE(result.isSupervisor, true);
         QCOMPARE(result.hasChildren, false);
 

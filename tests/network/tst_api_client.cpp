@@ -3,6 +3,7 @@
 #include "core/utils/error_text.h"
 #include "tests/support/await_task.h"
 #include "tests/support/http_fake.h"
+#include "tests/support/payloads.h"
 #include "tests/support/test_keychain.h"
 #include "tls_fixture.h"
 
@@ -21,13 +22,8 @@ const QString kSession = QString::fromLatin1(SecureStorageService::kSessionKey);
 const QString kSessionChanged = QStringLiteral("تغيرت جلسة الدخول أثناء التجديد.");
 using Kind = ApiException::Kind;
 
-QJsonObject message(const QJsonValue& m) {
-    return QJsonObject{{QStringLiteral("message"), m}};
-}
-
-QJsonObject tokenPair(const QString& access, const QString& refresh) {
-    return QJsonObject{{QStringLiteral("accessToken"), access}, {QStringLiteral("refreshToken"), refresh}};
-}
+const auto message = payloads::refusal;
+using payloads::tokenPair;
 
 // Runs a call to its end and returns the ApiException it failed with.
 template <typename T> ApiException apiFailure(QCoro::Task<T> task) {

@@ -179,10 +179,12 @@ QCoro::Task<QJsonObject> SecureStorageService::_read() {
     co_return record;
 }
 
+// The epoch moves once the operation is over, so that "the session has changed" is never seen before the rest
+// of what ends a session has happened.
 QCoro::Task<> SecureStorageService::_writeEmpty() {
     co_await _put(key(kSessionKey), kEmptyRecord);
-    ++_epoch;
     co_await _removeLegacy();
+    ++_epoch;
 }
 
 QCoro::Task<> SecureStorageService::_removeLegacy() {
@@ -229,8 +231,8 @@ QCoro::Task<> SecureStorageService::saveSession(QString accessToken, QString ref
                              {key(kRecordKeys[3]), userId},
                              {key(kRecordKeys[4]), isSupervisor}};
     co_await _put(key(kSessionKey), encodeRecord(record));
-    _signInEpoch = ++_epoch;
     co_await _removeLegacy();
+    _signInEpoch = ++_epoch;
 }
 
 QCoro::Task<bool> SecureStorageService::refreshSession(QString accessToken, QString startedFrom,

@@ -11,6 +11,7 @@
 #include "core/sdui/sdui_provider.h"
 #include "core/theme/ui/app_fonts.h"
 #include "core/theme/ui/text_theme.h"
+#include "core/utils/logging.h"
 #include "core/utils/timed_wait.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
@@ -178,8 +179,12 @@ QCoro::Task<> Startup::run() {
     // 7. The stored session, waited for a while; failing or late means signed out for now, and a late
     //    answer still signs the user in (the router then moves to the role's home page).
     const TimedOutcome restored = co_await waitAtMost(_auth->restoreSession(), _timing.sessionRestoreLimit);
-    if (restored != TimedOutcome::finished)
+    if (restored != TimedOutcome::finished) {
+        qCInfo(lcAuth) << (restored == TimedOutcome::failed ? "the stored session could not be restored"
+                                                            : "restoring the stored session is taking long")
+                       << "; starting signed out";
         _auth->setStatus(AuthStatus::unauthenticated);
+    }
     // 8. The router over the authentication state.
     _router = std::make_unique<AppRouter>(*_auth);
     // 9. The shared objects in their fixed order, then the root view.

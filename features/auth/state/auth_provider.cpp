@@ -1,6 +1,7 @@
 #include "features/auth/state/auth_provider.h"
 
 #include "core/services/secure_storage_service.h"
+#include "core/utils/logging.h"
 #include "features/auth/services/auth_service.h"
 #include "features/students/services/students_service.h"
 
@@ -158,6 +159,7 @@ QCoro::Task<> AuthProvider::logout() {
         co_await _auth.signOut();
     } catch (...) {
         // The local sign-out happens whatever the server said.
+        qCInfo(lcAuth) << "the server's sign-out failed; signing out on this device all the same";
     }
     if (self)
         co_await _clearLocal();

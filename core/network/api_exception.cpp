@@ -4,12 +4,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-const char* const kContext = "ApiException";
-
-} // namespace
-
 ApiException::ApiException(Kind kind, std::optional<int> statusCode, QString message, QUrl origin)
     : _kind(kind)
     , _statusCode(statusCode)
@@ -36,17 +30,18 @@ QString ApiException::kindText(Kind kind, std::optional<int> statusCode, const Q
     switch (kind) {
     case Kind::certificate:
         return QCoreApplication::translate(
-            kContext, "تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز.");
+            "ApiException", "تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز.");
     case Kind::timeout:
-        return QCoreApplication::translate(kContext, "تأخر رد الخادم. تحقق من وصول رمز واتساب قبل طلبه مجدداً.");
+        return QCoreApplication::translate("ApiException", "تأخر رد الخادم. تحقق من وصول رمز واتساب قبل طلبه مجدداً.");
     case Kind::offline:
         return QCoreApplication::translate(
-                   kContext, "تعذر الوصول إلى خادم المنصة. أعد تحميل الصفحة وتحقق من الشبكة أو جرّب الرابط %1.")
+                   "ApiException", "تعذر الوصول إلى خادم المنصة. أعد تحميل الصفحة وتحقق من الشبكة أو جرّب الرابط %1.")
             .arg(origin.toString());
     case Kind::storedSessionUnreadable:
-        return QCoreApplication::translate(kContext, "تعذرت قراءة جلسة الدخول المحفوظة. سجّل الخروج ثم ادخل مجدداً.");
+        return QCoreApplication::translate("ApiException",
+                                           "تعذرت قراءة جلسة الدخول المحفوظة. سجّل الخروج ثم ادخل مجدداً.");
     case Kind::sessionChanged:
-        return QCoreApplication::translate(kContext, "تغيرت جلسة الدخول أثناء التجديد.");
+        return QCoreApplication::translate("ApiException", "تغيرت جلسة الدخول أثناء التجديد.");
     case Kind::malformedAnswer:
         return unexpectedErrorText();
     case Kind::refused:
@@ -55,8 +50,9 @@ QString ApiException::kindText(Kind kind, std::optional<int> statusCode, const Q
         break;
     }
     if (statusCode)
-        return QCoreApplication::translate(kContext, "تعذر تنفيذ الطلب (HTTP %1). حاول مرة أخرى.").arg(*statusCode);
-    return QCoreApplication::translate(kContext, "تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى.");
+        return QCoreApplication::translate("ApiException", "تعذر تنفيذ الطلب (HTTP %1). حاول مرة أخرى.")
+            .arg(*statusCode);
+    return QCoreApplication::translate("ApiException", "تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى.");
 }
 
 const char* ApiException::kindName(Kind kind) {

@@ -33,6 +33,44 @@
     </message>
 </context>
 <context>
+    <name>ApiClient</name>
+    <message>
+        <source>أعاد الخادم قائمة أطول من المتوقع. حاول مرة أخرى لاحقاً.</source>
+        <translation>The server sent back a longer list than expected. Please try again later.</translation>
+    </message>
+</context>
+<context>
+    <name>ApiException</name>
+    <message>
+        <source>تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز.</source>
+        <translation>The security certificate couldn&apos;t be verified. Open the platform&apos;s link over HTTPS and check your device&apos;s date.</translation>
+    </message>
+    <message>
+        <source>تأخر رد الخادم. تحقق من وصول رمز واتساب قبل طلبه مجدداً.</source>
+        <translation>The server is taking too long to answer. Check whether the WhatsApp code has arrived before asking for another one.</translation>
+    </message>
+    <message>
+        <source>تعذر الوصول إلى خادم المنصة. أعد تحميل الصفحة وتحقق من الشبكة أو جرّب الرابط %1.</source>
+        <translation>Can&apos;t reach the platform&apos;s server. Reload the page and check your connection, or try the link %1.</translation>
+    </message>
+    <message>
+        <source>تعذرت قراءة جلسة الدخول المحفوظة. سجّل الخروج ثم ادخل مجدداً.</source>
+        <translation>Your saved sign-in couldn&apos;t be read. Sign out, then sign in again.</translation>
+    </message>
+    <message>
+        <source>تغيرت جلسة الدخول أثناء التجديد.</source>
+        <translation>Your sign-in changed while it was being renewed.</translation>
+    </message>
+    <message>
+        <source>تعذر تنفيذ الطلب (HTTP %1). حاول مرة أخرى.</source>
+        <translation>The request couldn&apos;t be carried out (HTTP %1). Please try again.</translation>
+    </message>
+    <message>
+        <source>تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى.</source>
+        <translation>The request couldn&apos;t be completed. Reload the page and try again.</translation>
+    </message>
+</context>
+<context>
     <name>ConsentGate</name>
     <message>
         <source>الحقوق والواجبات والموافقة</source>
@@ -65,6 +103,13 @@
     <message>
         <source>تحميل السياسة</source>
         <translation>Load the policy</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorText</name>
+    <message>
+        <source>حدث خطأ غير متوقع، حاول مرة أخرى.</source>
+        <translation>Something unexpected went wrong. Please try again.</translation>
     </message>
 </context>
 <context>
@@ -125,6 +170,21 @@
     <message>
         <source>تعذر فتح الصفحة</source>
         <translation>This page couldn&apos;t be opened</translation>
+    </message>
+</context>
+<context>
+    <name>SocketService</name>
+    <message>
+        <source>الاتصال بالحصة غير متاح</source>
+        <translation>The connection to the class isn&apos;t available</translation>
+    </message>
+    <message>
+        <source>استجابة غير صالحة</source>
+        <translation>Invalid response</translation>
+    </message>
+    <message>
+        <source>انتهت مهلة تأكيد صلاحيات البث</source>
+        <translation>Timed out waiting for the speaking rights to be confirmed</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"
+#include "tests/support/app_settled.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_secure_storage.h"
 #include "tests/support/http_fake.h"
@@ -61,14 +62,6 @@ class TestStartup : public QObject {
         QCOMPARE(_engine->rootView(), static_cast<QWidget*>(_startup->rootView()));
     }
 
-    // Nothing waits on the server any more: the branding refresh, the announcement and the gates' checks.
-    bool _settled() const {
-        QuorvaneApp* root = _startup->rootView();
-        if (_startup->registry().get<BrandingProvider>().refreshesInFlight() > 0 || root->platformNotice()->isLoading())
-            return false;
-        return !root->consentGate() || (!root->consentGate()->isBusy() && !root->passwordGate()->isBusy());
-    }
-
 private Q_SLOTS:
     void init() {
         // A platform where every signed-in user has accepted the terms and has a password.
@@ -90,8 +83,8 @@ private Q_SLOTS:
     }
     void cleanup() {
         // A request still waiting on the network would outlive the client it calls.
-        if (_startup && _startup->rootView())
-            QTRY_VERIFY(_settled());
+        if (_startup)
+            QTRY_VERIFY(applicationSettled(*_startup));
         _startup.reset();
         _fake.reset();
         _engine.reset();
@@ -249,7 +242,7 @@ private Q_SLOTS:
             QSKIP("QUORVANE_SCREENSHOTS is not set");
         _fake->values.insert(kSession, storedSession(QStringLiteral("teacher")));
         _start();
-        QTRY_VERIFY(_settled());
+        QTRY_VERIFY(applicationSettled(*_startup));
         saveScreenshot(_startup->rootView(), QStringLiteral("teacher-home-ar"));
         awaitTask(_startup->locale().setLocale(QLocale(QStringLiteral("en"))));
         saveScreenshot(_startup->rootView(), QStringLiteral("teacher-home-en"));

@@ -93,13 +93,15 @@ private Q_SLOTS:
         const auto leaked = _log->firstOf(_secrets);
         const QStringList lines = _log->lines();
         _log.reset();
-        QVERIFY(_secrets.size() > 5);
         // (The secret itself is not printed: test output is a log too.)
         QVERIFY2(!leaked, "a token or password of the run reached the log");
-        QVERIFY(lines.filter(u"quorvane.http: GET /auth/password/status failed: HTTP 401, sessionExpired"_s).size() >
-                0);
-        QVERIFY(!lines.filter(u"quorvane.auth: "_s).isEmpty());
-        QVERIFY(!lines.filter(u"quorvane.socket: "_s).isEmpty());
+        // A whole run signs in many times and fails in every way: its log has something to say.
+        if (_secrets.size() > 10) {
+            QVERIFY(!lines.filter(u"quorvane.http: GET /auth/password/status failed: HTTP 401, sessionExpired"_s)
+                         .isEmpty());
+            QVERIFY(!lines.filter(u"quorvane.auth: "_s).isEmpty());
+            QVERIFY(!lines.filter(u"quorvane.socket: "_s).isEmpty());
+        }
     }
 
     void expiredTokenIsRenewedOnceAndEveryCallRetried_data() {
@@ -303,9 +305,12 @@ private Q_SLOTS:
             QCOMPARE(awaitTask(_standin->redirectTargetRequests()), QJsonArray());
         } else {
             QVERIFY(!failure.has_value());
+            // (The connection the redirect went over may be closed by then: the request can go out twice.)
             const QJsonArray requests = awaitTask(_standin->requests(u"/auth/password/status"_s));
-            QCOMPARE(statuses(requests), (QList<int>{307, 200}));
-            QCOMPARE(requests[1][u"headers"_s][u"authorization"_s].toString(), u"Bearer ***"_s);
+            QCOMPARE(statuses(requests).first(), 307);
+            QCOMPARE(statuses(requests).last(), 200);
+            for (const auto& request : requests)
+                QCOMPARE(request[u"headers"_s][u"authorization"_s].toString(), u"Bearer ***"_s);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"
+#include "tests/support/app_settled.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/standin.h"
@@ -24,14 +25,6 @@ class TestAppShellE2e : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StandinFixture> _fixture;
-
-    // Nothing of the application waits on the stand-in any more.
-    static bool settled(Startup& startup) {
-        QuorvaneApp* root = startup.rootView();
-        if (startup.registry().get<BrandingProvider>().refreshesInFlight() > 0 || root->platformNotice()->isLoading())
-            return false;
-        return !root->consentGate() || (!root->consentGate()->isBusy() && !root->passwordGate()->isBusy());
-    }
 
     std::unique_ptr<Startup> _start(FakeDialogs* dialogs = nullptr) {
         auto startup = std::make_unique<Startup>(*_fixture->client.engine, _fixture->standin.config());
@@ -52,7 +45,7 @@ private Q_SLOTS:
             QCOMPARE(first->router().location(), QStringLiteral("/"));
             awaitTask(first->auth().loginWithPassword(QStringLiteral("772000001"), QStringLiteral("demo-pass-2025")));
             QCOMPARE(first->router().location(), QStringLiteral("/teacher"));
-            QTRY_VERIFY(settled(*first));
+            QTRY_VERIFY(applicationSettled(*first));
         }
         QVERIFY(_fixture->client.keychain.values.value(QStringLiteral("auth_session_v1"))
                     .contains(QLatin1String("refreshToken")));
@@ -97,7 +90,7 @@ private Q_SLOTS:
         const QJsonArray logouts = awaitTask(_fixture->standin.requests(QStringLiteral("/auth/logout")));
         QCOMPARE(logouts.size(), 1);
         // The branding came from the platform and names the window.
-        QTRY_VERIFY(settled(*second));
+        QTRY_VERIFY(applicationSettled(*second));
         QVERIFY(!second->rootView()->windowTitle().isEmpty());
     }
 };

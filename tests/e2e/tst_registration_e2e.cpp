@@ -9,6 +9,7 @@
 #include "core/router/ui/router_view.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
+#include "tests/support/app_settled.h"
 #include "tests/support/await_task.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/page_test.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
 
     void cleanup() {
         if (_startup)
-            QTRY_COMPARE(_startup->registry().get<BrandingProvider>().refreshesInFlight(), 0);
+            QTRY_VERIFY(applicationSettled(*_startup));
         _startup.reset();
         // The whole road's log: no password, one-time code or token of it.
         const QStringList secrets = QStringList{kPassword, kCode} + _fixture->client.keychain.writtenTokens();

@@ -382,6 +382,8 @@ private Q_SLOTS:
         child<QCheckBox>(gate, u"consentAgree"_s)->click();
         auto* confirm = child<QPushButton>(gate, u"consentConfirmButton"_s);
         QVERIFY(!confirm->isEnabled());
+        gate->resize(1280, 720);
+        keepPicture(gate, u"gate-consent-without-text"_s);
 
         server().onJson("GET", u"/legal"_s, 200, policy(3, false, u"الشروط"_s));
         auto* reload = child<QPushButton>(gate, u"consentLoadButton"_s);

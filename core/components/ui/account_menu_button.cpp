@@ -2,6 +2,7 @@
 
 #include "core/components/ui/dialogs.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/plain_text.h"
 #include "core/components/ui/toast.h"
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
@@ -68,7 +69,7 @@ void AccountMenuButton::_rebuildMenu() {
 
     const auto name = _auth.displayName();
     if (name && !name->isEmpty()) {
-        auto* entry = _menu->addAction(*name);
+        auto* entry = _menu->addAction(menuText(*name));
         entry->setObjectName(QStringLiteral("accountMenuName"));
         QFont bold = entry->font();
         bold.setBold(true);

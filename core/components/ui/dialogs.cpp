@@ -1,6 +1,7 @@
 #include "core/components/ui/dialogs.h"
 
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/plain_text.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -79,7 +80,8 @@ Qt::Alignment startOf(const QWidget* dialog) {
 }
 
 QLabel* makeLabel(const QString& text, const QString& name, const QWidget* dialog) {
-    auto* label = new QLabel(text);
+    // Options and questions may hold names from outside.
+    auto* label = plainLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setAlignment(startOf(dialog));

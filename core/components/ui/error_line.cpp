@@ -4,6 +4,8 @@ ErrorLine::ErrorLine(const QString& objectName, QWidget* parent)
     : QLabel(parent) {
     setObjectName(objectName);
     setProperty("error", true);
+    // Server messages among them: never markup.
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     hide();

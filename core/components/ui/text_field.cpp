@@ -21,6 +21,7 @@ TextField::TextField(const QString& label, const QString& objectName, QWidget* p
     _message = new QLabel;
     _message->setObjectName(objectName + QStringLiteral("Message"));
     _message->setProperty("error", true);
+    _message->setTextFormat(Qt::PlainText);
     _message->setProperty("small", true);
     _message->setWordWrap(true);
     _message->hide();

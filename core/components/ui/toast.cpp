@@ -30,6 +30,8 @@ Toast* Toast::showOn(QWidget* anchor, const QString& text, std::chrono::millisec
 Toast::Toast(QWidget* window, const QString& text)
     : QLabel(text, window) {
     setObjectName(QStringLiteral("toast"));
+    // Failures from the server among them: never markup.
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);

@@ -1,6 +1,7 @@
 #include "core/router/ui/router_view.h"
 
 #include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/plain_text.h"
 #include "core/router/route_args.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,8 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
     head->setFont(headFont);
     head->setAlignment(Qt::AlignCenter);
     head->setWordWrap(true);
-    auto* text = new QLabel(detail);
+    // The reason may quote a navigation argument.
+    auto* text = plainLabel(detail);
     text->setObjectName(QStringLiteral("pageDetail"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -3,6 +3,8 @@
 #include "core/components/ui/busy_button.h"
 #include "core/components/ui/error_line.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
+#include "core/components/ui/plain_text.h"
 #include "core/network/api_client.h"
 #include "core/utils/json_text.h"
 
@@ -65,12 +67,12 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _loadButton->setObjectName(QStringLiteral("consentLoadButton"));
     _loadButton->setProperty("raised", true);
     _loadButton->setCursor(Qt::PointingHandCursor);
-    connect(_loadButton, &QPushButton::clicked, this, [this] { (void)_load(); });
+    connect(_loadButton, &QPushButton::clicked, this, &ConsentGate::_load);
     _signOutButton = new QPushButton;
     _signOutButton->setObjectName(QStringLiteral("consentSignOutButton"));
     _signOutButton->setProperty("outlined", true);
     _signOutButton->setCursor(Qt::PointingHandCursor);
-    connect(_signOutButton, &QPushButton::clicked, this, [this] { (void)_signOut(); });
+    connect(_signOutButton, &QPushButton::clicked, this, &ConsentGate::_signOut);
     _buttons = new QWidget;
     auto* buttons = new QHBoxLayout(_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +93,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     auto* versionIcon = new QLabel(QStringLiteral("verified_user"));
     versionIcon->setFont(materialicons::font(22));
     versionIcon->setProperty("muted", true);
-    _version = new QLabel;
+    _version = plainLabel();
     _version->setObjectName(QStringLiteral("consentVersion"));
     _version->setProperty("muted", true);
     _version->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -125,7 +127,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     policy->addWidget(_agree);
 
     _confirmButton = BusyButton::raised(QString(), QStringLiteral("consentConfirmButton"));
-    connect(_confirmButton, &QPushButton::clicked, this, [this] { (void)_confirm(); });
+    connect(_confirmButton, &QPushButton::clicked, this, &ConsentGate::_confirm);
     policy->addWidget(_confirmButton);
     column->addWidget(_policyBox, 1);
     _bottomFill = new QWidget;
@@ -135,7 +137,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     setPage(QStringLiteral("consentPage"), canvas);
     _retranslate();
     _render();
-    (void)_load();
+    _load();
 }
 
 bool ConsentGate::isSatisfied() const {
@@ -149,7 +151,7 @@ void ConsentGate::_retranslate() {
     _agree->setText(tr("قرأت وأوافق صراحةً على هذه الشروط"));
     _confirmButton->setLabel(tr("تأكيد الموافقة والدخول"));
     if (_policy)
-        _version->setText(tr("النسخة: %1").arg(jsonTextForm(_policy->value(kVersionKey))));
+        setPlainText(_version, tr("النسخة: %1").arg(jsonTextForm(_policy->value(kVersionKey))));
 }
 
 void ConsentGate::_render() {
@@ -178,55 +180,37 @@ void ConsentGate::_render() {
     Q_EMIT changed();
 }
 
-QCoro::Task<> ConsentGate::_load() {
+void ConsentGate::_load() {
     if (!beginWork())
-        co_return;
-
-    QPointer<ConsentGate> self(this);
-    ApiClient& api = _api;
-    std::optional<QJsonObject> data;
-    std::exception_ptr failure;
-    try {
-        data = co_await api.get(kLegalPath);
-        if (!data)
-            throw ApiFormatError("the policy answer has no data");
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-
-    if (!failure) {
-        _policy = *data;
-        _retranslate();
-        const QString text = jsonTextForm(_policy->value(kTextKey));
-        _text->setPlainText(text);
-        _text->setVisible(!text.isEmpty());
-        _emptyText->setVisible(text.isEmpty());
-    }
-    endWork(failure);
+        return;
+    startTask(
+        this, _api.get(kLegalPath),
+        [this](std::optional<QJsonObject> data) {
+            if (!data)
+                throw ApiFormatError("the policy answer has no data");
+            _policy = *data;
+            _retranslate();
+            const QString text = jsonTextForm(_policy->value(kTextKey));
+            _text->setPlainText(text);
+            _text->setVisible(!text.isEmpty());
+            _emptyText->setVisible(text.isEmpty());
+            endWork(nullptr);
+        },
+        [this](std::exception_ptr failure) { endWork(failure); });
 }
 
-QCoro::Task<> ConsentGate::_confirm() {
+void ConsentGate::_confirm() {
     if (!_agreed || !hasText(_policy) || !beginWork())
-        co_return;
-
-    QPointer<ConsentGate> self(this);
-    ApiClient& api = _api;
+        return;
     // The version goes back exactly as it came, whatever its JSON type.
     QJsonObject body;
     body.insert(kVersionKey, _policy->value(kVersionKey));
     body.insert(kAcceptedKey, true);
-    std::exception_ptr failure;
-    try {
-        co_await api.post(kConsentPath, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-
-    if (!failure)
-        _policy->insert(kAcceptedKey, true);
-    endWork(failure);
+    startTask(
+        this, _api.post(kConsentPath, body),
+        [this](const std::optional<QJsonObject>&) {
+            _policy->insert(kAcceptedKey, true);
+            endWork(nullptr);
+        },
+        [this](std::exception_ptr failure) { endWork(failure); });
 }

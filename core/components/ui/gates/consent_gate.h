@@ -27,8 +27,8 @@ public:
     std::optional<QJsonObject> policy() const { return _policy; }
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _confirm();
+    void _load();
+    void _confirm();
     void _render() override;
     void _retranslate() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/app/ui/page_scaffold.h"
 #include "core/branding/ui/brand_watermark.h"
+#include "core/components/ui/page_task.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 
@@ -72,25 +73,21 @@ void GatePage::endWork(std::exception_ptr failure) {
     _render();
 }
 
-QCoro::Task<> GatePage::_signOut() {
+void GatePage::_signOut() {
     if (_busy || _signingOut)
-        co_return;
+        return;
     _signingOut = true;
     _render();
-
-    // Signing out drops this gate: nothing below may need it unless it is still there.
-    QPointer<GatePage> self(this);
-    AuthProvider& auth = _auth;
-    std::exception_ptr failure;
-    try {
-        co_await auth.logout();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    _signingOut = false;
-    if (failure)
-        _error = errorText(failure);
-    _render();
+    // Signing out drops this gate; what follows runs only if it is still there.
+    startTask(
+        this, _auth.logout(),
+        [this] {
+            _signingOut = false;
+            _render();
+        },
+        [this](const QString& error) {
+            _signingOut = false;
+            _error = error;
+            _render();
+        });
 }

@@ -47,7 +47,7 @@ protected:
     // Sets the texts of the interface language; the gate outlives a change of language, its pages do not.
     virtual void _retranslate() = 0;
     void changeEvent(QEvent* event) override;
-    QCoro::Task<> _signOut();
+    void _signOut();
 
     ApiClient& _api;
     AuthProvider& _auth;

@@ -4,6 +4,7 @@
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/error_line.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/text_field.h"
 #include "core/network/api_client.h"
 #include "core/utils/json_text.h"
@@ -71,14 +72,14 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     _saveButton = BusyButton::raised(QString(), QStringLiteral("passwordSaveButton"));
     form->addWidget(_saveButton);
     column->addWidget(_form);
-    connect(_saveButton, &QPushButton::clicked, this, [this] { (void)_save(); });
-    connect(_confirmation, &TextField::submitted, this, [this] { (void)_save(); });
+    connect(_saveButton, &QPushButton::clicked, this, &PasswordGate::_save);
+    connect(_confirmation, &TextField::submitted, this, &PasswordGate::_save);
     // Enter in the first field moves on to the confirmation until both are filled.
     connect(_password, &TextField::submitted, this, [this] {
         if (_confirmation->text().isEmpty())
             _confirmation->edit()->setFocus();
         else
-            (void)_save();
+            _save();
     });
 
     _errorLine = new ErrorLine(QStringLiteral("passwordError"));
@@ -89,21 +90,21 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     _retryButton->setObjectName(QStringLiteral("passwordRetryButton"));
     _retryButton->setProperty("outlined", true);
     _retryButton->setCursor(Qt::PointingHandCursor);
-    connect(_retryButton, &QPushButton::clicked, this, [this] { (void)_load(); });
+    connect(_retryButton, &QPushButton::clicked, this, &PasswordGate::_load);
     column->addWidget(_retryButton);
 
     _signOutButton = new QPushButton;
     _signOutButton->setObjectName(QStringLiteral("passwordSignOutButton"));
     _signOutButton->setFlat(true);
     _signOutButton->setCursor(Qt::PointingHandCursor);
-    connect(_signOutButton, &QPushButton::clicked, this, [this] { (void)_signOut(); });
+    connect(_signOutButton, &QPushButton::clicked, this, &PasswordGate::_signOut);
     column->addWidget(_signOutButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
     setPage(QStringLiteral("passwordPage"), body);
     _retranslate();
     _render();
-    (void)_load();
+    _load();
 }
 
 void PasswordGate::_retranslate() {
@@ -128,59 +129,41 @@ void PasswordGate::_render() {
     Q_EMIT changed();
 }
 
-QCoro::Task<> PasswordGate::_load() {
+void PasswordGate::_load() {
     if (!beginWork())
-        co_return;
-
-    QPointer<PasswordGate> self(this);
-    ApiClient& api = _api;
-    std::optional<QJsonObject> data;
-    std::exception_ptr failure;
-    try {
-        data = co_await api.get(kStatusPath);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-
-    if (!failure) {
-        _loaded = true;
-        // An answer without data leaves the gate closed.
-        _satisfied = data && (isExactlyTrue(data->value(kConfiguredKey)) || isExactlyFalse(data->value(kSupportedKey)));
-    }
-    endWork(failure);
-    if (!_satisfied && _loaded && isVisible())
-        _password->edit()->setFocus();
+        return;
+    startTask(
+        this, _api.get(kStatusPath),
+        [this](const std::optional<QJsonObject>& data) {
+            _loaded = true;
+            // An answer without data leaves the gate closed.
+            _satisfied =
+                data && (isExactlyTrue(data->value(kConfiguredKey)) || isExactlyFalse(data->value(kSupportedKey)));
+            endWork(nullptr);
+            if (!_satisfied && isVisible())
+                _password->edit()->setFocus();
+        },
+        [this](std::exception_ptr failure) { endWork(failure); });
 }
 
-QCoro::Task<> PasswordGate::_save() {
+void PasswordGate::_save() {
     if (_busy || !_loaded || _satisfied)
-        co_return;
+        return;
     const QString password = _password->text();
     if (password.length() < kMinPasswordLength || password != _confirmation->text()) {
         _error = tr("أدخل كلمة مرور من 10 أحرف على الأقل وأكدها بشكل متطابق");
         _render();
-        co_return;
+        return;
     }
     beginWork();
-
-    QPointer<PasswordGate> self(this);
-    AuthProvider& auth = _auth;
-    std::exception_ptr failure;
-    try {
-        co_await auth.setPassword(password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-
-    if (!failure) {
-        _satisfied = true;
-        // The secret has no further use here.
-        _password->setText(QString());
-        _confirmation->setText(QString());
-    }
-    endWork(failure);
+    startTask(
+        this, _auth.setPassword(password),
+        [this] {
+            _satisfied = true;
+            // The secret has no further use here.
+            _password->setText(QString());
+            _confirmation->setText(QString());
+            endWork(nullptr);
+        },
+        [this](std::exception_ptr failure) { endWork(failure); });
 }

@@ -24,8 +24,8 @@ public:
     bool isSatisfied() const { return _satisfied; }
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _save();
+    void _load();
+    void _save();
     void _render() override;
     void _retranslate() override;
 

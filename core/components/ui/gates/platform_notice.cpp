@@ -1,6 +1,8 @@
 #include "core/components/ui/gates/platform_notice.h"
 
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
+#include "core/components/ui/plain_text.h"
 #include "core/network/api_client.h"
 #include "core/theme/ui/app_theme.h"
 #include "core/utils/json_text.h"
@@ -29,7 +31,7 @@ PlatformNotice::PlatformNotice(ApiClient& api, QWidget* content, Timing timing, 
     icon->setObjectName(QStringLiteral("platformNoticeIcon"));
     icon->setFont(materialicons::font(kIconSize));
     icon->setAlignment(Qt::AlignCenter);
-    _text = new QLabel;
+    _text = plainLabel();
     _text->setObjectName(QStringLiteral("platformNoticeText"));
     _text->setWordWrap(true);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -50,9 +52,9 @@ PlatformNotice::PlatformNotice(ApiClient& api, QWidget* content, Timing timing, 
     setContent(content);
 
     _timer.setInterval(timing.refresh);
-    connect(&_timer, &QTimer::timeout, this, [this] { (void)_load(); });
+    connect(&_timer, &QTimer::timeout, this, &PlatformNotice::_load);
     _timer.start();
-    (void)_load();
+    _load();
 }
 
 QWidget* PlatformNotice::takeContent() {
@@ -83,31 +85,26 @@ void PlatformNotice::setStripColor(const QColor& colour) {
 }
 
 void PlatformNotice::_render() {
-    _text->setText(_announcement);
+    setPlainText(_text, _announcement);
     _strip->setVisible(!_announcement.isEmpty());
 }
 
-QCoro::Task<> PlatformNotice::_load() {
+void PlatformNotice::_load() {
     // A slow answer is not overtaken by the next period's request.
     if (_loading)
-        co_return;
+        return;
     _loading = true;
-    QPointer<PlatformNotice> self(this);
-    ApiClient& api = _api;
-    std::optional<QJsonObject> data;
-    bool failed = false;
-    try {
-        data = co_await api.get(kSettingsPath);
-    } catch (...) {
-        // Silent: the last announcement stays.
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    _loading = false;
-    if (!failed) {
-        _announcement = data ? jsonTextForm(data->value(kAnnouncementKey)) : QString();
-        _render();
-    }
-    Q_EMIT loadFinished();
+    startTask(
+        this, _api.get(kSettingsPath),
+        [this](const std::optional<QJsonObject>& data) {
+            _loading = false;
+            _announcement = data ? jsonTextForm(data->value(kAnnouncementKey)) : QString();
+            _render();
+            Q_EMIT loadFinished();
+        },
+        [this](const QString&) {
+            // Silent: the last announcement stays.
+            _loading = false;
+            Q_EMIT loadFinished();
+        });
 }

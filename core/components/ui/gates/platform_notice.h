@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -46,7 +45,7 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
-    QCoro::Task<> _load();
+    void _load();
     void _render();
 
     ApiClient& _api;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,6 +86,8 @@ class TestPhoneLoginScreens : public QObject {
     std::unique_ptr<QWidget> _window;
     QPointer<RouterView> _view;
     OtpVerificationScreen::Timing _timing;
+    // The clock a test drives the code's countdown with.
+    std::chrono::steady_clock::time_point _now;
 
     AuthProvider& auth() { return *_fixture->auth; }
     HttpFake& server() { return _fixture->server; }
@@ -495,8 +498,12 @@ private Q_SLOTS:
         QVERIFY(errorLine().isEmpty());
     }
 
-    void countdownExpires() {
-        _timing.tick = 10ms;
+    // The time left comes from the code's deadline, not from counting ticks: a late tick (a busy machine, one that
+    // slept) shows what is really left.
+    void countdownFollowsTheDeadline() {
+        _now = std::chrono::steady_clock::now();
+        _timing.tick = 5ms;
+        _timing.now = [this] { return _now; };
         OtpScreenArgs args{kPhone, OtpPurpose::register_, UserRole::parent, false, 3};
         _router->push(QStringLiteral("/otp"), args.toExtra());
         auto* page = current<OtpVerificationScreen>();
@@ -510,14 +517,18 @@ private Q_SLOTS:
         QVERIFY(!resend->isEnabled());
         QCOMPARE(resend->label(), kResendLater);
 
-        // What each tick leaves on the line.
-        QStringList seen;
+        // Ticks in between change nothing; a second and a half later two seconds are left (counting up).
         auto* timer = page->findChild<QTimer*>();
         QVERIFY(timer);
-        QObject context;
-        connect(timer, &QTimer::timeout, &context, [&] { seen << clock->text(); });
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QTRY_VERIFY(ticks.count() >= 3);
+        QCOMPARE(clock->text(), expiresIn(QStringLiteral("00:03")));
+        _now += 1500ms;
+        QTRY_COMPARE(clock->text(), expiresIn(QStringLiteral("00:02")));
+        QCOMPARE(page->remainingSeconds(), 2);
+        // The machine sleeps past the deadline: the next tick shows the code expired.
+        _now += 1h;
         QTRY_VERIFY(page->isExpired());
-        QCOMPARE(seen, (QStringList{expiresIn(QStringLiteral("00:02")), expiresIn(QStringLiteral("00:01")), kExpired}));
         QVERIFY(!timer->isActive());
         QCOMPARE(clock->text(), kExpired);
         QVERIFY(clock->property("error").toBool());

@@ -35,5 +35,5 @@ void ChoiceChipTile::_restyle() {
                                              "QPushButton:hover { background: #F3F8F8; }"
                                              "QPushButton:focus { border: 2px solid %3; }")
                                   .arg(border, label, selectedColour));
-    setAccessibleDescription(_selected ? QStringLiteral("محدد") : QString());
+    setAccessibleDescription(_selected ? tr("محدد") : QString());
 }

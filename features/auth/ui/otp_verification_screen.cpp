@@ -4,6 +4,8 @@
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/error_line.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
+#include "core/components/ui/plain_text.h"
 #include "core/components/ui/text_field.h"
 #include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
@@ -17,7 +19,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTimer>
@@ -28,26 +29,12 @@ namespace {
 constexpr int kCodePixelSize = 26;
 constexpr int kCodeLetterSpacing = 12;
 
-const QString kTitle = QStringLiteral("التحقق من الرمز");
-const QString kPrompt = QStringLiteral("أدخل الرمز المرسل إلى واتساب على الرقم ");
 const QString kCodeHint = QStringLiteral("------");
-const QString kNewPassword = QStringLiteral("كلمة المرور الجديدة");
-const QString kConfirmPassword = QStringLiteral("تأكيد كلمة المرور");
-const QString kExpiresIn = QStringLiteral("ينتهي الرمز خلال ");
-const QString kExpired = QStringLiteral("انتهت صلاحية الرمز");
-const QString kReferral = QStringLiteral("كود الإحالة (اختياري)");
-const QString kSourceLabel = QStringLiteral("كيف عرفت عن المنصة؟ (اختياري)");
-const QStringList kSources = {QStringLiteral("فيسبوك"), QStringLiteral("انستقرام"), QStringLiteral("واتساب"),
-                              QStringLiteral("صديق أو قريب"), QStringLiteral("أخرى")};
-const QString kConfirmAndRegister = QStringLiteral("تأكيد وإنشاء الحساب");
-const QString kConfirmAndSignIn = QStringLiteral("تأكيد ودخول");
-const QString kResend = QStringLiteral("إعادة إرسال الرمز");
-const QString kResendLater = QStringLiteral("يمكنك طلب رمز جديد بعد انتهاء المدة");
-const QString kCodeLengthError = QStringLiteral("أدخل الرمز المكوّن من 6 أرقام");
-const QString kPasswordError = QStringLiteral("أدخل كلمة مرور من 10 أحرف على الأقل وأكدها بشكل متطابق");
-const QString kSessionGone = QStringLiteral("انتهت الجلسة، ارجع وأعد إرسال الرمز.");
-const QString kStillValid = QStringLiteral("الرمز السابق ما زال صالحاً.");
-const QString kNewCodeSent = QStringLiteral("تم إرسال رمز جديد إلى واتساب.");
+// How the parent heard of the platform: the option's Arabic text is the value sent, whatever the language shown.
+constexpr const char* kSources[] = {
+    QT_TRANSLATE_NOOP("OtpVerificationScreen", "فيسبوك"), QT_TRANSLATE_NOOP("OtpVerificationScreen", "انستقرام"),
+    QT_TRANSLATE_NOOP("OtpVerificationScreen", "واتساب"), QT_TRANSLATE_NOOP("OtpVerificationScreen", "صديق أو قريب"),
+    QT_TRANSLATE_NOOP("OtpVerificationScreen", "أخرى")};
 
 const QString kStartPath = QStringLiteral("/");
 const QString kOnboardingPath = QStringLiteral("/onboarding-child");
@@ -56,6 +43,12 @@ const QString kSupervisorPath = QStringLiteral("/supervisor");
 // Keeps a phone number such as "+967…" in one left-to-right piece inside the Arabic sentence.
 QString isolatedLeftToRight(const QString& text) {
     return QChar(0x2066) + text + QChar(0x2069);
+}
+
+// A password reset signs the user in as well.
+QCoro::Task<bool> resetAndSignIn(AuthProvider& auth, QString phone, QString code, QString newPassword) {
+    co_await auth.resetPassword(std::move(phone), std::move(code), std::move(newPassword));
+    co_return true;
 }
 
 void setLabelRole(QLabel* label, const char* on, const char* off) {
@@ -69,7 +62,7 @@ void setLabelRole(QLabel* label, const char* on, const char* off) {
 
 OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& router, OtpScreenArgs args, Timing timing,
                                              QWidget* parent)
-    : PageScaffold(kTitle, parent)
+    : PageScaffold(tr("التحقق من الرمز"), parent)
     , _auth(auth)
     , _router(router)
     , _args(std::move(args))
@@ -80,12 +73,15 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
 
     _timer = new QTimer(this);
     _timer->setInterval(_timing.tick);
+    if (!_timing.now)
+        _timing.now = [] { return std::chrono::steady_clock::now(); };
     connect(_timer, &QTimer::timeout, this, &OtpVerificationScreen::_tick);
 
     auto* body = entrypage::formWithLogo();
     QVBoxLayout* column = body->column();
 
-    _prompt = new QLabel(kPrompt + isolatedLeftToRight(_args.phone));
+    // The number as typed: plain text.
+    _prompt = plainLabel(tr("أدخل الرمز المرسل إلى واتساب على الرقم %1").arg(isolatedLeftToRight(_args.phone)));
     _prompt->setObjectName(QStringLiteral("otpPrompt"));
     _prompt->setAlignment(Qt::AlignCenter);
     _prompt->setWordWrap(true);
@@ -105,16 +101,16 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kCodeLetterSpacing);
     _code->setFont(codeFont);
     connect(_code, &QLineEdit::textEdited, this, [this] { _error->clear(); });
-    connect(_code, &QLineEdit::returnPressed, this, [this] { (void)_verify(); });
+    connect(_code, &QLineEdit::returnPressed, this, [this] { _verify(); });
     column->addWidget(_code);
 
     if (_args.passwordReset) {
-        _newPassword = new TextField(kNewPassword, QStringLiteral("newPassword"));
+        _newPassword = new TextField(tr("كلمة المرور الجديدة"), QStringLiteral("newPassword"));
         _newPassword->setPassword(true);
-        _confirmPassword = new TextField(kConfirmPassword, QStringLiteral("confirmPassword"));
+        _confirmPassword = new TextField(tr("تأكيد كلمة المرور"), QStringLiteral("confirmPassword"));
         _confirmPassword->setPassword(true);
         for (TextField* field : {_newPassword, _confirmPassword}) {
-            connect(field, &TextField::submitted, this, [this] { (void)_verify(); });
+            connect(field, &TextField::submitted, this, [this] { _verify(); });
             column->addWidget(field);
         }
     }
@@ -125,21 +121,22 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     column->addWidget(_countdown);
 
     if (_isParentRegistration()) {
-        _referral = new TextField(kReferral, QStringLiteral("referralCode"));
+        _referral = new TextField(tr("كود الإحالة (اختياري)"), QStringLiteral("referralCode"));
         _referral->setLeftToRight();
         _referral->edit()->addAction(materialicons::icon(QStringLiteral("card_giftcard"), themecolors::muted, 20),
                                      QLineEdit::LeadingPosition);
         connect(_referral->edit(), &QLineEdit::textEdited, this, &OtpVerificationScreen::_upperCaseReferral);
-        connect(_referral, &TextField::submitted, this, [this] { (void)_verify(); });
+        connect(_referral, &TextField::submitted, this, [this] { _verify(); });
         column->addWidget(_referral);
 
-        auto* sourceLabel = new QLabel(kSourceLabel);
+        auto* sourceLabel = new QLabel(tr("كيف عرفت عن المنصة؟ (اختياري)"));
         sourceLabel->setObjectName(QStringLiteral("onboardingSourceLabel"));
         sourceLabel->setProperty("fieldLabel", true);
         _source = new QComboBox;
         _source->setObjectName(QStringLiteral("onboardingSource"));
         _source->addItem(QString()); // no answer
-        _source->addItems(kSources);
+        for (const char* source : kSources)
+            _source->addItem(tr(source), QString::fromUtf8(source));
         sourceLabel->setBuddy(_source);
         auto* sourceBox = new QVBoxLayout;
         sourceBox->setSpacing(6);
@@ -152,16 +149,17 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     _error->setAlignment(Qt::AlignCenter);
     column->addWidget(_error);
 
-    _verifyButton = BusyButton::raised(_args.purpose == OtpPurpose::register_ ? kConfirmAndRegister : kConfirmAndSignIn,
-                                       QStringLiteral("otpVerify"));
-    connect(_verifyButton, &QPushButton::clicked, this, [this] { (void)_verify(); });
+    _verifyButton =
+        BusyButton::raised(_args.purpose == OtpPurpose::register_ ? tr("تأكيد وإنشاء الحساب") : tr("تأكيد ودخول"),
+                           QStringLiteral("otpVerify"));
+    connect(_verifyButton, &QPushButton::clicked, this, [this] { _verify(); });
     column->addWidget(_verifyButton);
 
-    _resendButton = new BusyButton(kResendLater);
+    _resendButton = new BusyButton(QString());
     _resendButton->setObjectName(QStringLiteral("otpResend"));
     _resendButton->setFlat(true);
     _resendButton->setCursor(Qt::PointingHandCursor);
-    connect(_resendButton, &QPushButton::clicked, this, [this] { (void)_resend(); });
+    connect(_resendButton, &QPushButton::clicked, this, [this] { _resend(); });
     column->addWidget(_resendButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -195,19 +193,21 @@ QString OtpVerificationScreen::_landingPath() const {
 
 void OtpVerificationScreen::_startCountdown(int seconds) {
     _timer->stop();
-    _remaining = std::max(0, seconds);
+    _deadline = _timing.now() + std::chrono::seconds(std::max(0, seconds));
+    _tick();
     if (_remaining > 0)
         _timer->start();
-    _refresh();
 }
 
 void OtpVerificationScreen::_tick() {
-    if (_remaining > 1) {
-        --_remaining;
-    } else {
+    // The time left comes from the deadline, so a late tick (a busy machine, a sleeping one) cannot make the code
+    // look valid for longer than it is.
+    const auto left = _deadline - _timing.now();
+    const auto second = std::chrono::milliseconds(std::chrono::seconds(1));
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+    _remaining = milliseconds.count() <= 0 ? 0 : int((milliseconds + second - std::chrono::milliseconds(1)) / second);
+    if (_remaining == 0)
         _timer->stop();
-        _remaining = 0;
-    }
     _refresh();
 }
 
@@ -223,32 +223,32 @@ void OtpVerificationScreen::_upperCaseReferral(const QString& text) {
 
 void OtpVerificationScreen::_refresh() {
     if (isExpired()) {
-        _countdown->setText(kExpired);
+        _countdown->setText(tr("انتهت صلاحية الرمز"));
         setLabelRole(_countdown, "error", "muted");
     } else {
-        _countdown->setText(kExpiresIn + _clock(_remaining));
+        _countdown->setText(tr("ينتهي الرمز خلال %1").arg(_clock(_remaining)));
         setLabelRole(_countdown, "muted", "error");
     }
     _verifyButton->setBusy(_busy);
     _verifyButton->setEnabled(!_busy && !isExpired());
-    _resendButton->setLabel(isExpired() ? kResend : kResendLater);
+    _resendButton->setLabel(isExpired() ? tr("إعادة إرسال الرمز") : tr("يمكنك طلب رمز جديد بعد انتهاء المدة"));
     _resendButton->setBusy(_resending);
     _resendButton->setEnabled(isExpired() && !_resending);
 }
 
-QCoro::Task<> OtpVerificationScreen::_verify() {
+void OtpVerificationScreen::_verify() {
     if (_busy || isExpired())
-        co_return;
+        return;
     const QString code = _code->text().trimmed();
     if (code.size() != kCodeLength) {
-        _error->setError(kCodeLengthError);
-        co_return;
+        _error->setError(tr("أدخل الرمز المكوّن من 6 أرقام"));
+        return;
     }
     const bool reset = _args.passwordReset;
     const QString newPassword = reset ? _newPassword->text() : QString();
     if (reset && (newPassword.size() < kMinPasswordLength || newPassword != _confirmPassword->text())) {
-        _error->setError(kPasswordError);
-        co_return;
+        _error->setError(tr("أدخل كلمة مرور من 10 أحرف على الأقل وأكدها بشكل متطابق"));
+        return;
     }
     std::optional<QString> referralCode;
     std::optional<QString> source;
@@ -257,63 +257,51 @@ QCoro::Task<> OtpVerificationScreen::_verify() {
         if (!referral.isEmpty())
             referralCode = referral;
         if (_source->currentIndex() > 0)
-            source = _source->currentText();
+            source = _source->currentData().toString();
     }
-
-    QPointer<OtpVerificationScreen> self(this);
-    // Signing in moves the router on, which closes this page: keep what is needed afterwards.
-    AuthProvider& auth = _auth;
-    AppRouter& router = _router;
-    const OtpScreenArgs args = _args;
 
     _busy = true;
     _error->clear();
     _refresh();
-    try {
-        bool signedIn = true;
-        if (reset)
-            co_await auth.resetPassword(args.phone, code, newPassword);
-        else
-            signedIn = co_await auth.verifyOtpAndLogin(code, args.purpose, source, referralCode, args.role);
-        if (!self)
-            co_return;
-        if (signedIn)
-            goAfterSignIn(router, auth, _landingPath());
-        else
-            _error->setError(kSessionGone);
-    } catch (...) {
-        if (self)
-            _error->setError(errorText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    _refresh();
+    // Signing in moves the router on, which closes this page after the current event: the landing happens
+    // while it is still there.
+    startTask(
+        this,
+        reset ? resetAndSignIn(_auth, _args.phone, code, newPassword)
+              : _auth.verifyOtpAndLogin(code, _args.purpose, source, referralCode, _args.role),
+        [this](bool signedIn) {
+            _busy = false;
+            _refresh();
+            if (signedIn)
+                goAfterSignIn(_router, _auth, _landingPath());
+            else
+                _error->setError(tr("انتهت الجلسة، ارجع وأعد إرسال الرمز."));
+        },
+        [this](const QString& error) {
+            _error->setError(error);
+            _busy = false;
+            _refresh();
+        });
 }
 
-QCoro::Task<> OtpVerificationScreen::_resend() {
+void OtpVerificationScreen::_resend() {
     if (_resending || !isExpired())
-        co_return;
-    QPointer<OtpVerificationScreen> self(this);
-    AuthProvider& auth = _auth;
-    const QString phone = _args.phone;
-    const OtpPurpose purpose = _args.purpose;
-
+        return;
     _resending = true;
     _error->clear();
     _refresh();
-    try {
-        const OtpSendResult sent = co_await auth.sendOtp(phone, purpose);
-        if (!self)
-            co_return;
-        _startCountdown(sent.expiresInSeconds);
-        Toast::showOn(this, sent.alreadyActive ? kStillValid : kNewCodeSent, _timing.message);
-    } catch (...) {
-        if (self)
-            _error->setError(errorText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    _resending = false;
-    _refresh();
+    startTask(
+        this, _auth.sendOtp(_args.phone, _args.purpose),
+        [this](OtpSendResult sent) {
+            _resending = false;
+            _startCountdown(sent.expiresInSeconds);
+            Toast::showOn(this,
+                          sent.alreadyActive ? tr("الرمز السابق ما زال صالحاً.") : tr("تم إرسال رمز جديد إلى واتساب."),
+                          _timing.message);
+        },
+        [this](const QString& error) {
+            _error->setError(error);
+            _resending = false;
+            _refresh();
+        });
 }

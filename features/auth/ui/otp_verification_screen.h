@@ -3,8 +3,8 @@
 #include "core/app/ui/page_scaffold.h"
 #include "features/auth/models/otp_screen_args.h"
 
-#include <QCoro/QCoroTask>
 #include <chrono>
+#include <functional>
 
 class AppRouter;
 class AuthProvider;
@@ -17,10 +17,12 @@ class QTimer;
 class TextField;
 
 struct OtpVerificationTiming {
-    // One step of the countdown.
-    std::chrono::milliseconds tick{1000};
+    // How often the countdown line is brought up to date; the time left always comes from the code's deadline.
+    std::chrono::milliseconds tick{250};
     // How long the message after a resend stays.
     std::chrono::milliseconds message{4000};
+    // The clock the deadline is read on (a steady clock unless a test sets one).
+    std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 // Checks the six-digit code sent over WhatsApp within its lifetime, sets a new password when the account is
@@ -57,8 +59,8 @@ private:
     void _upperCaseReferral(const QString& text);
     // Brings labels and enabled states in line with the state.
     void _refresh();
-    QCoro::Task<> _verify();
-    QCoro::Task<> _resend();
+    void _verify();
+    void _resend();
 
     AuthProvider& _auth;
     AppRouter& _router;
@@ -67,6 +69,7 @@ private:
     bool _busy = false;
     bool _resending = false;
     int _remaining = 0;
+    std::chrono::steady_clock::time_point _deadline;
     QTimer* _timer;
 
     QLabel* _prompt;

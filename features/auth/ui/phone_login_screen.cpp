@@ -4,6 +4,7 @@
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/error_line.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/text_field.h"
 #include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -27,25 +27,7 @@ namespace {
 
 constexpr int kMinPasswordLength = 10;
 
-const QString kTitleTeacher = QStringLiteral("إنشاء حساب مدرس");
-const QString kTitleParent = QStringLiteral("إنشاء حساب ولي أمر");
-const QString kTitleLogin = QStringLiteral("تسجيل الدخول");
-const QString kTeacherNotice = QStringLiteral("حسابات المدرسين تتطلب فحصاً واعتماداً من الإدارة قبل التفعيل.");
-const QString kPhoneLabel = QStringLiteral("رقم الهاتف");
 const QString kPhoneHint = QStringLiteral("77xxxxxxx");
-const QString kPhoneRequired = QStringLiteral("الرجاء إدخال رقم الهاتف");
-const QString kPhoneInvalid = QStringLiteral("رقم هاتف يمني غير صحيح (مثال: 77xxxxxxx)");
-const QString kPasswordLabel = QStringLiteral("كلمة المرور");
-const QString kPasswordTooShort = QStringLiteral("أدخل كلمة المرور (10 أحرف على الأقل)");
-const QString kCreateAccount = QStringLiteral("إنشاء حساب جديد");
-const QString kSignIn = QStringLiteral("تسجيل الدخول");
-const QString kSendCode = QStringLiteral("إرسال رمز التحقق");
-const QString kUseCode = QStringLiteral("نسيت كلمة المرور / تفعيل حساب قديم");
-const QString kUsePassword = QStringLiteral("العودة للدخول بكلمة المرور");
-const QString kCodeNote = QStringLiteral("سيصلك رمز مكوّن من 6 أرقام على واتساب، وهو صالح لمدة 5 دقائق.");
-const QString kPasswordNote =
-    QStringLiteral("تبقى جلستك محفوظة على هذا الجهاز. استخدم الاستعادة عند نسيان كلمة المرور.");
-const QString kAlreadyActive = QStringLiteral("الرمز السابق ما زال صالحاً، أدخله للمتابعة.");
 
 const QString kStartPath = QStringLiteral("/");
 const QString kOtpPath = QStringLiteral("/otp");
@@ -56,7 +38,9 @@ QString phoneMessage(const QString& text) {
     const auto key = YemeniPhoneValidator::validate(text);
     if (!key)
         return {};
-    return *key == YemeniPhoneValidator::kErrorPhoneRequired ? kPhoneRequired : kPhoneInvalid;
+    return *key == YemeniPhoneValidator::kErrorPhoneRequired
+               ? PhoneLoginScreen::tr("الرجاء إدخال رقم الهاتف")
+               : PhoneLoginScreen::tr("رقم هاتف يمني غير صحيح (مثال: 77xxxxxxx)");
 }
 
 // The teacher notice: an info icon beside the text, on a white card.
@@ -107,9 +91,9 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     QVBoxLayout* column = body->column();
 
     if (_isRegistration() && _role == UserRole::teacher)
-        column->addWidget(noticeCard(kTeacherNotice));
+        column->addWidget(noticeCard(tr("حسابات المدرسين تتطلب فحصاً واعتماداً من الإدارة قبل التفعيل.")));
 
-    _phone = new TextField(kPhoneLabel, QStringLiteral("phone"));
+    _phone = new TextField(tr("رقم الهاتف"), QStringLiteral("phone"));
     _phone->setHint(kPhoneHint);
     _phone->setLeftToRight();
     _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -118,25 +102,26 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     _phone->setCheck(phoneMessage);
     column->addWidget(_phone);
 
-    _password = new TextField(kPasswordLabel, QStringLiteral("password"));
+    _password = new TextField(tr("كلمة المرور"), QStringLiteral("password"));
     _password->setPassword(true);
-    _password->setCheck(
-        [](const QString& text) { return text.size() < kMinPasswordLength ? kPasswordTooShort : QString(); });
+    _password->setCheck([](const QString& text) {
+        return text.size() < kMinPasswordLength ? tr("أدخل كلمة المرور (10 أحرف على الأقل)") : QString();
+    });
     column->addWidget(_password);
 
     _error = new ErrorLine;
     _error->setAlignment(Qt::AlignCenter);
     column->addWidget(_error);
 
-    _toRegister = entrypage::textButton(kCreateAccount, QStringLiteral("switchToRegister"));
+    _toRegister = entrypage::textButton(tr("إنشاء حساب جديد"), QStringLiteral("switchToRegister"));
     connect(_toRegister, &QPushButton::clicked, this, [this] { _router.replace(kRegisterPath); });
     column->addWidget(_toRegister, 0, Qt::AlignHCenter);
-    _toLogin = entrypage::textButton(kSignIn, QStringLiteral("switchToLogin"));
+    _toLogin = entrypage::textButton(tr("تسجيل الدخول"), QStringLiteral("switchToLogin"));
     connect(_toLogin, &QPushButton::clicked, this, [this] { _router.replace(kLoginPath); });
     column->addWidget(_toLogin, 0, Qt::AlignHCenter);
 
     _submitButton = BusyButton::raised(QString(), QStringLiteral("phoneSubmit"));
-    connect(_submitButton, &QPushButton::clicked, this, [this] { (void)_submit(); });
+    connect(_submitButton, &QPushButton::clicked, this, &PhoneLoginScreen::_submit);
     column->addSpacing(4);
     column->addWidget(_submitButton);
 
@@ -153,8 +138,8 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     column->addWidget(_note);
     column->addStretch(1);
 
-    connect(_phone, &TextField::submitted, this, [this] { (void)_submit(); });
-    connect(_password, &TextField::submitted, this, [this] { (void)_submit(); });
+    connect(_phone, &TextField::submitted, this, &PhoneLoginScreen::_submit);
+    connect(_password, &TextField::submitted, this, &PhoneLoginScreen::_submit);
 
     entrypage::setBody(*this, body, _router);
     setFocusProxy(_phone->edit());
@@ -163,8 +148,8 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
 
 QString PhoneLoginScreen::_title(OtpPurpose purpose, std::optional<UserRole> role) {
     if (purpose == OtpPurpose::register_)
-        return role == UserRole::teacher ? kTitleTeacher : kTitleParent;
-    return kTitleLogin;
+        return role == UserRole::teacher ? tr("إنشاء حساب مدرس") : tr("إنشاء حساب ولي أمر");
+    return tr("تسجيل الدخول");
 }
 
 void PhoneLoginScreen::_toggleUseCode() {
@@ -180,24 +165,19 @@ void PhoneLoginScreen::_refresh() {
     const QString error = _error->error();
     _toRegister->setVisible(!_isRegistration() && refusalSuggestsRegistering(error));
     _toLogin->setVisible(_isRegistration() && refusalSuggestsSigningIn(error));
-    _submitButton->setLabel(_usesPassword() ? kSignIn : kSendCode);
+    _submitButton->setLabel(_usesPassword() ? tr("تسجيل الدخول") : tr("إرسال رمز التحقق"));
     _submitButton->setBusy(_busy);
     _useCodeToggle->setVisible(!_isRegistration());
-    _useCodeToggle->setText(_useCode ? kUsePassword : kUseCode);
+    _useCodeToggle->setText(_useCode ? tr("العودة للدخول بكلمة المرور") : tr("نسيت كلمة المرور / تفعيل حساب قديم"));
     _useCodeToggle->setEnabled(!_busy);
-    _note->setText(_usesPassword() ? kPasswordNote : kCodeNote);
+    _note->setText(_usesPassword() ? tr("تبقى جلستك محفوظة على هذا الجهاز. استخدم الاستعادة عند نسيان كلمة المرور.")
+                                   : tr("سيصلك رمز مكوّن من 6 أرقام على واتساب، وهو صالح لمدة 5 دقائق."));
 }
 
-QCoro::Task<> PhoneLoginScreen::_submit() {
+void PhoneLoginScreen::_submit() {
     if (_busy || !TextField::validateAll({_phone, _password}))
-        co_return;
-    QPointer<PhoneLoginScreen> self(this);
-    // Signing in moves the router on, which may close this page: keep what is needed afterwards.
-    AuthProvider& auth = _auth;
-    AppRouter& router = _router;
+        return;
     const QString phone = _phone->text().trimmed();
-    const QString password = _password->text();
-    const bool usesPassword = _usesPassword();
     OtpScreenArgs args;
     args.phone = phone;
     args.purpose = _purpose;
@@ -207,28 +187,32 @@ QCoro::Task<> PhoneLoginScreen::_submit() {
     _busy = true;
     _error->clear();
     _refresh();
-    try {
-        if (usesPassword) {
-            co_await auth.loginWithPassword(phone, password);
-            if (!self)
-                co_return;
-            // The redirect rule leads on to the home page or to child onboarding.
-            goAfterSignIn(router, auth, kStartPath);
-        } else {
-            const OtpSendResult sent = co_await auth.sendOtp(phone, args.purpose);
-            if (!self)
-                co_return;
-            if (sent.alreadyActive)
-                Toast::showOn(this, kAlreadyActive, kAlreadyActiveMessageDuration);
-            args.expiresInSeconds = sent.expiresInSeconds;
-            router.push(kOtpPath, args.toExtra());
-        }
-    } catch (...) {
-        if (self)
-            _error->setError(errorText(std::current_exception()));
+    auto failed = [this](const QString& error) {
+        _error->setError(error);
+        _busy = false;
+        _refresh();
+    };
+    if (_usesPassword()) {
+        startTask(
+            this, _auth.loginWithPassword(phone, _password->text()),
+            [this] {
+                _busy = false;
+                _refresh();
+                // The redirect rule leads on to the home page or to child onboarding.
+                goAfterSignIn(_router, _auth, kStartPath);
+            },
+            failed);
+        return;
     }
-    if (!self)
-        co_return;
-    _busy = false;
-    _refresh();
+    startTask(
+        this, _auth.sendOtp(phone, args.purpose),
+        [this, args](OtpSendResult sent) mutable {
+            _busy = false;
+            _refresh();
+            if (sent.alreadyActive)
+                Toast::showOn(this, tr("الرمز السابق ما زال صالحاً، أدخله للمتابعة."), kAlreadyActiveMessageDuration);
+            args.expiresInSeconds = sent.expiresInSeconds;
+            _router.push(kOtpPath, args.toExtra());
+        },
+        failed);
 }

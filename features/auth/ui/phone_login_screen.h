@@ -4,7 +4,6 @@
 #include "features/auth/models/otp.h"
 #include "features/auth/models/user_role.h"
 
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <optional>
 
@@ -43,7 +42,7 @@ private:
     void _toggleUseCode();
     // Brings labels, visibility and enabled states in line with the state.
     void _refresh();
-    QCoro::Task<> _submit();
+    void _submit();
 
     AuthProvider& _auth;
     AppRouter& _router;

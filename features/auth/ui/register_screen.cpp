@@ -16,7 +16,7 @@ const QString kTeacherImageKey = QStringLiteral("role_teacher");
 } // namespace
 
 RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QWidget* parent)
-    : PageScaffold(QStringLiteral("إنشاء حساب جديد"), parent)
+    : PageScaffold(tr("إنشاء حساب جديد"), parent)
     , _branding(branding)
     , _router(router) {
     setObjectName(QStringLiteral("RegisterScreen"));
@@ -31,21 +31,20 @@ RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QW
     auto* logo = new BrandLogo(kLogoSize);
     logo->setObjectName(QStringLiteral("brandLogo"));
 
-    auto* heading = new QLabel(QStringLiteral("اختر نوع الحساب"));
+    auto* heading = new QLabel(tr("اختر نوع الحساب"));
     heading->setObjectName(QStringLiteral("heading"));
     heading->setProperty("heading", true);
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
 
-    _parentTile = new RoleTile(branding.icon(kParentImageKey), QStringLiteral("family_restroom"),
-                               QStringLiteral("ولي أمر"), QStringLiteral("متابعة تقدم الأبناء والاشتراك في البرامج"),
-                               QColor::fromRgba(branding.primaryColor()),
-                               [this] { _router.push(QStringLiteral("/register/parent")); });
+    _parentTile =
+        new RoleTile(branding.icon(kParentImageKey), QStringLiteral("family_restroom"), tr("ولي أمر"),
+                     tr("متابعة تقدم الأبناء والاشتراك في البرامج"), QColor::fromRgba(branding.primaryColor()),
+                     [this] { _router.push(QStringLiteral("/register/parent")); });
     _parentTile->setObjectName(QStringLiteral("parentTile"));
-    _teacherTile =
-        new RoleTile(branding.icon(kTeacherImageKey), QStringLiteral("co_present"), QStringLiteral("مدرس"),
-                     QStringLiteral("إدارة الحصص والواجبات والأرباح"), QColor::fromRgba(branding.navyColor()),
-                     [this] { _router.push(QStringLiteral("/register/teacher")); });
+    _teacherTile = new RoleTile(branding.icon(kTeacherImageKey), QStringLiteral("co_present"), tr("مدرس"),
+                                tr("إدارة الحصص والواجبات والأرباح"), QColor::fromRgba(branding.navyColor()),
+                                [this] { _router.push(QStringLiteral("/register/teacher")); });
     _teacherTile->setObjectName(QStringLiteral("teacherTile"));
 
     column->addSpacing(12);

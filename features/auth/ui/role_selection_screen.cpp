@@ -5,6 +5,7 @@
 #include "core/branding/ui/brand_watermark.h"
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/plain_text.h"
 #include "core/sdui/sdui_provider.h"
 #include "features/auth/ui/entry_page.h"
 
@@ -87,25 +88,25 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     auto* logo = new BrandLogo(kLogoSize);
     logo->setObjectName(QStringLiteral("brandLogo"));
 
-    _name = new QLabel;
+    // The name and the subtitle come from the server.
+    _name = plainLabel();
     _name->setObjectName(QStringLiteral("appName"));
     _name->setAlignment(Qt::AlignCenter);
     _name->setWordWrap(true);
 
-    _subtitle = new QLabel;
+    _subtitle = plainLabel();
     _subtitle->setObjectName(QStringLiteral("subtitle"));
     _subtitle->setProperty("muted", true);
     _subtitle->setAlignment(Qt::AlignCenter);
     _subtitle->setWordWrap(true);
     _subtitle->setStyleSheet(QStringLiteral("font-size: %1px;").arg(kSubtitleSize));
 
-    _login = makeButton(QStringLiteral("تسجيل الدخول"), QStringLiteral("loginButton"), std::move(onLogin));
+    _login = makeButton(tr("تسجيل الدخول"), QStringLiteral("loginButton"), std::move(onLogin));
     _login->setProperty("raised", true);
     _login->setDefault(true);
-    _register = makeButton(QStringLiteral("إنشاء حساب جديد"), QStringLiteral("registerButton"), std::move(onRegister));
+    _register = makeButton(tr("إنشاء حساب جديد"), QStringLiteral("registerButton"), std::move(onRegister));
     _register->setProperty("outlined", true);
-    _studentLogin =
-        makeButton(QStringLiteral("دخول الطالب"), QStringLiteral("studentLoginButton"), std::move(onStudentLogin));
+    _studentLogin = makeButton(tr("دخول الطالب"), QStringLiteral("studentLoginButton"), std::move(onStudentLogin));
     _studentLogin->setFlat(true);
 
     column->addStretch(1);
@@ -166,7 +167,7 @@ void RoleSelectionScreen::_loadConfiguration() {
 void RoleSelectionScreen::_updateBranding() {
     const QColor navy = QColor::fromRgba(_branding.navyColor());
     const QColor primary = QColor::fromRgba(_branding.primaryColor());
-    _name->setText(_branding.appName());
+    setPlainText(_name, _branding.appName());
     _name->setStyleSheet(
         QStringLiteral("color: %1; font-size: %2px; font-weight: bold;").arg(navy.name()).arg(kNameSize));
     _login->setIcon(materialicons::icon(QStringLiteral("login"), Qt::white, kButtonIconSize));
@@ -176,5 +177,5 @@ void RoleSelectionScreen::_updateBranding() {
 }
 
 void RoleSelectionScreen::_updateSubtitle() {
-    _subtitle->setText(_sdui.text());
+    setPlainText(_subtitle, _sdui.text());
 }

@@ -4,10 +4,10 @@
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/error_line.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/text_field.h"
 #include "core/router/app_router.h"
 #include "core/theme/ui/app_theme.h"
-#include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/ui/entry_page.h"
 #include "features/auth/ui/phone_login_screen.h"
@@ -16,41 +16,31 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-const QString kNormalExplanation =
-    QStringLiteral("أدخل رقمك الأكاديمي وكلمة المرور. فعّل الحساب بالرمز عند الدخول الأول.");
-const QString kCodeExplanation =
-    QStringLiteral("احصل على رمز التفعيل أو الاستعادة من ولي أمرك. لا يصدر الرمز قبل الاعتماد المالي.");
-const QString kAcademicIdLabel = QStringLiteral("الرقم الأكاديمي");
 const QString kAcademicIdHint = QStringLiteral("QRV-…");
-const QString kCodeLabel = QStringLiteral("رمز ولي الأمر");
 const QString kCodeHint = QStringLiteral("123456");
-const QString kPasswordLabel = QStringLiteral("كلمة المرور");
-const QString kNewPasswordLabel = QStringLiteral("كلمة المرور الجديدة");
-const QString kConfirmationLabel = QStringLiteral("تأكيد كلمة المرور");
-const QString kSignIn = QStringLiteral("دخول");
-const QString kActivate = QStringLiteral("تفعيل الحساب");
-const QString kSaveAndSignIn = QStringLiteral("حفظ كلمة المرور والدخول");
-const QString kVerifying = QStringLiteral("جارٍ التحقق…");
-const QString kFirstSignIn = QStringLiteral("الدخول الأول — تفعيل برمز ولي الأمر");
-const QString kBackToPassword = QStringLiteral("الدخول بالرقم الأكاديمي وكلمة المرور");
-const QString kForgotPassword = QStringLiteral("نسيت كلمة المرور");
-const QString kBackToSignIn = QStringLiteral("العودة للدخول");
-const QString kRequired = QStringLiteral("هذا الحقل مطلوب");
-const QString kTooShort = QStringLiteral("10 أحرف على الأقل");
-const QString kMismatch = QStringLiteral("كلمتا المرور غير متطابقتين");
-const QString kInvalidCode = QStringLiteral("رمز الدخول غير صالح");
 const QString kStudentHome = QStringLiteral("/student");
 
 constexpr int kSchoolIconSize = 52;
+
+// Signs the student in the way the mode asks for; false when an access code is not valid.
+QCoro::Task<bool> signIn(AuthProvider& auth, bool reset, bool activation, QString first, QString password) {
+    if (reset) {
+        co_await auth.studentPasswordReset(std::move(first), std::move(password));
+        co_return true;
+    }
+    if (activation)
+        co_return co_await auth.redeemStudentAccessCode(first.trimmed());
+    co_await auth.studentPasswordLogin(std::move(first), std::move(password));
+    co_return true;
+}
 } // namespace
 
 StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& router, QWidget* parent)
-    : PageScaffold(QStringLiteral("دخول الطالب"), parent)
+    : PageScaffold(tr("دخول الطالب"), parent)
     , _auth(auth)
     , _router(router) {
     setObjectName(QStringLiteral("StudentAccessCodeScreen"));
@@ -65,8 +55,7 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     icon->setObjectName(QStringLiteral("schoolIcon"));
     icon->setFont(materialicons::font(kSchoolIconSize));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setForegroundRole(QPalette::Highlight);
-    icon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    icon->setProperty("accentIcon", true);
 
     _explanation = new QLabel;
     _explanation->setObjectName(QStringLiteral("explanation"));
@@ -74,24 +63,28 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     _explanation->setAlignment(Qt::AlignCenter);
     _explanation->setWordWrap(true);
 
-    _identifier = new TextField(kAcademicIdLabel, QStringLiteral("identifierField"));
+    _identifier = new TextField(QString(), QStringLiteral("identifierField"));
     _identifier->setLeftToRight();
-    _identifier->setCheck([](const QString& text) { return text.trimmed().isEmpty() ? kRequired : QString(); });
+    _identifier->setCheck(
+        [](const QString& text) { return text.trimmed().isEmpty() ? tr("هذا الحقل مطلوب") : QString(); });
 
-    _password = new TextField(kPasswordLabel, QStringLiteral("passwordField"));
+    _password = new TextField(QString(), QStringLiteral("passwordField"));
     // Passwords are typed left to right, with the show/hide button at their end. The direction goes first:
     // the field keeps its text clear of the button on the side the direction gives when the button is made.
     _password->setLeftToRight();
     _password->setPassword(true);
-    _password->setCheck([](const QString& text) { return text.size() < kMinPasswordLength ? kTooShort : QString(); });
+    _password->setCheck(
+        [](const QString& text) { return text.size() < kMinPasswordLength ? tr("10 أحرف على الأقل") : QString(); });
 
-    _confirmation = new TextField(kConfirmationLabel, QStringLiteral("confirmationField"));
+    _confirmation = new TextField(tr("تأكيد كلمة المرور"), QStringLiteral("confirmationField"));
     _confirmation->setLeftToRight();
     _confirmation->setPassword(true);
-    _confirmation->setCheck([this](const QString& text) { return text != _password->text() ? kMismatch : QString(); });
+    _confirmation->setCheck([this](const QString& text) {
+        return text != _password->text() ? tr("كلمتا المرور غير متطابقتين") : QString();
+    });
 
     _error = new ErrorLine(QStringLiteral("errorText"));
-    _submitButton = BusyButton::raised(kSignIn, QStringLiteral("submitButton"));
+    _submitButton = BusyButton::raised(QString(), QStringLiteral("submitButton"));
 
     _activationButton = entrypage::textButton(QString(), QStringLiteral("activationModeButton"));
     _resetButton = entrypage::textButton(QString(), QStringLiteral("resetModeButton"));
@@ -136,9 +129,9 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
 
     entrypage::setBody(*this, body, _router);
 
-    connect(_submitButton, &QPushButton::clicked, this, &StudentAccessCodeScreen::_startSubmit);
+    connect(_submitButton, &QPushButton::clicked, this, &StudentAccessCodeScreen::_submit);
     for (TextField* field : {_identifier, _password, _confirmation})
-        connect(field, &TextField::submitted, this, &StudentAccessCodeScreen::_startSubmit);
+        connect(field, &TextField::submitted, this, &StudentAccessCodeScreen::_submit);
     connect(_activationButton, &QPushButton::clicked, this, &StudentAccessCodeScreen::_toggleActivation);
     connect(_resetButton, &QPushButton::clicked, this, &StudentAccessCodeScreen::_toggleReset);
 
@@ -177,30 +170,30 @@ void StudentAccessCodeScreen::_toggleReset() {
 
 void StudentAccessCodeScreen::_modeChanged() {
     const bool codeMode = _activationMode || _resetMode;
-    _explanation->setText(codeMode ? kCodeExplanation : kNormalExplanation);
+    _explanation->setText(codeMode
+                              ? tr("احصل على رمز التفعيل أو الاستعادة من ولي أمرك. لا يصدر الرمز قبل الاعتماد المالي.")
+                              : tr("أدخل رقمك الأكاديمي وكلمة المرور. فعّل الحساب بالرمز عند الدخول الأول."));
 
     // Each mode asks for a different first value, so what was typed for another mode goes.
     _error->clear();
     _identifier->setText(QString());
     _identifier->setHint(codeMode ? kCodeHint : kAcademicIdHint);
-    // TextField names its label "<field>Label".
-    if (auto* label = _identifier->findChild<QLabel*>(QStringLiteral("identifierFieldLabel")))
-        label->setText(codeMode ? kCodeLabel : kAcademicIdLabel);
+    _identifier->setLabel(codeMode ? tr("رمز ولي الأمر") : tr("الرقم الأكاديمي"));
 
     // Reset mode wins over activation: mode button 2 may turn it on while activation is still set.
     const bool reset = _resetMode;
     const bool activation = _activationMode && !reset;
     _password->setVisible(!activation);
-    if (auto* label = _password->findChild<QLabel*>(QStringLiteral("passwordFieldLabel")))
-        label->setText(reset ? kNewPasswordLabel : kPasswordLabel);
+    _password->setLabel(reset ? tr("كلمة المرور الجديدة") : tr("كلمة المرور"));
     _confirmation->setVisible(reset);
     // Messages from another mode's checks would no longer fit.
     _password->setText(_password->text());
     _confirmation->setText(_confirmation->text());
 
     _updateSubmitLabel();
-    _activationButton->setText(activation ? kBackToPassword : kFirstSignIn);
-    _resetButton->setText(reset ? kBackToSignIn : kForgotPassword);
+    _activationButton->setText(activation ? tr("الدخول بالرقم الأكاديمي وكلمة المرور")
+                                          : tr("الدخول الأول — تفعيل برمز ولي الأمر"));
+    _resetButton->setText(reset ? tr("العودة للدخول") : tr("نسيت كلمة المرور"));
     _resetButton->setVisible(!activation);
     _modeSeparator->setVisible(!activation);
 }
@@ -217,18 +210,17 @@ void StudentAccessCodeScreen::_updateSubmitLabel() {
     const bool reset = _resetMode;
     const bool activation = _activationMode && !reset;
     // While busy the button says what is going on instead of showing a spinner.
-    _submitButton->setLabel(_busy ? kVerifying : reset ? kSaveAndSignIn : activation ? kActivate : kSignIn);
+    _submitButton->setLabel(_busy        ? tr("جارٍ التحقق…")
+                            : reset      ? tr("حفظ كلمة المرور والدخول")
+                            : activation ? tr("تفعيل الحساب")
+                                         : tr("دخول"));
 }
 
-void StudentAccessCodeScreen::_startSubmit() {
-    (void)_submit();
-}
-
-QCoro::Task<> StudentAccessCodeScreen::_submit() {
+void StudentAccessCodeScreen::_submit() {
     if (_busy)
-        co_return;
+        return;
     if (!TextField::validateAll({_identifier, _password, _confirmation}))
-        co_return;
+        return;
     _setBusy(true);
     _error->clear();
 
@@ -236,33 +228,25 @@ QCoro::Task<> StudentAccessCodeScreen::_submit() {
     const QString password = _password->text();
     const bool reset = _resetMode;
     const bool activation = _activationMode && !reset;
-    QPointer<StudentAccessCodeScreen> self(this);
-    bool signedIn = false;
-    QString error;
-    try {
-        if (reset) {
-            co_await _auth.studentPasswordReset(first, password);
-            signedIn = true;
-        } else if (activation) {
-            signedIn = co_await _auth.redeemStudentAccessCode(first.trimmed());
-            if (!signedIn)
-                error = kInvalidCode;
-        } else {
-            co_await _auth.studentPasswordLogin(first, password);
-            signedIn = true;
-        }
-    } catch (...) {
-        error = ::errorText(std::current_exception());
-    }
-    // Signing in moves the router, which may already have closed this page.
-    if (!self)
-        co_return;
-    _setBusy(false);
-    if (!error.isEmpty()) {
-        _error->setError(error);
-        // The disabled button gave the focus away; hand it back where the next try starts.
-        (activation ? _identifier : _password)->edit()->setFocus();
-    }
-    if (signedIn)
-        goAfterSignIn(_router, _auth, kStudentHome);
+    startTask(
+        this, signIn(_auth, reset, activation, first, password),
+        [this, activation](bool signedIn) {
+            _setBusy(false);
+            if (signedIn) {
+                // The redirect may already have brought the student home.
+                goAfterSignIn(_router, _auth, kStudentHome);
+                return;
+            }
+            _showError(tr("رمز الدخول غير صالح"), activation);
+        },
+        [this, activation](const QString& error) {
+            _setBusy(false);
+            _showError(error, activation);
+        });
+}
+
+void StudentAccessCodeScreen::_showError(const QString& error, bool activation) {
+    _error->setError(error);
+    // The disabled button gave the focus away; hand it back where the next try starts.
+    (activation ? _identifier : _password)->edit()->setFocus();
 }

@@ -2,8 +2,6 @@
 
 #include "core/app/ui/page_scaffold.h"
 
-#include <QCoro/QCoroTask>
-
 class AppRouter;
 class AuthProvider;
 class BusyButton;
@@ -37,8 +35,8 @@ private:
     void _modeChanged();
     void _setBusy(bool busy);
     void _updateSubmitLabel();
-    void _startSubmit();
-    QCoro::Task<> _submit();
+    void _submit();
+    void _showError(const QString& error, bool activation);
 
     AuthProvider& _auth;
     AppRouter& _router;

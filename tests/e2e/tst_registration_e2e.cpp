@@ -133,7 +133,7 @@ private Q_SLOTS:
         auto* onboarding = qobject_cast<OnboardingChildSetupScreen*>(page());
         QVERIFY(onboarding);
         // The stand-in offers more than a page of programs for the seventh grade.
-        QTRY_COMPARE(onboarding->programs().size(), 20);
+        QTRY_COMPARE(onboarding->programs()->rowCount(), 20);
         QTRY_VERIFY(!onboarding->isLoadingPrograms());
         QVERIFY(onPage<QPushButton>(QStringLiteral("moreProgramsButton"))->isVisible());
         type(onPage<QLineEdit>(QStringLiteral("guardianNameField")), QStringLiteral("صالح  أحمد محمد العمودي "));

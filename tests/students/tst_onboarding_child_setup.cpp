@@ -1,8 +1,11 @@
 #include "core/components/ui/busy_button.h"
+#include "core/components/ui/content_list_view.h"
 #include "core/router/app_router.h"
 #include "core/utils/error_text.h"
 #include "features/auth/ui/choice_chip_tile.h"
+#include "features/students/models/eligible_program_list_model.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
+#include "features/students/ui/program_card_delegate.h"
 #include "tests/support/auth_fixture.h"
 #include "tests/support/page_test.h"
 
@@ -52,16 +55,18 @@ class TestOnboardingChildSetup : public QObject {
     HttpFake& server() { return _fixture->server; }
 
     std::unique_ptr<OnboardingChildSetupScreen> open(bool addingChild) {
-        auto page =
-            std::make_unique<OnboardingChildSetupScreen>(*_fixture->auth, *_fixture->api, *_router, addingChild);
+        auto page = std::make_unique<OnboardingChildSetupScreen>(*_fixture->auth, *_fixture->studentsService, *_router,
+                                                                 addingChild);
         page->resize(1280, 720);
         page->show();
         return page;
     }
-    static QStringList titles(QWidget* page) {
+    // The titles the list shows.
+    static QStringList titles(OnboardingChildSetupScreen* page) {
         QStringList shown;
-        for (auto* label : page->findChildren<QLabel*>(QStringLiteral("programTitle")))
-            shown << label->text();
+        const QAbstractItemModel* rows = page->findChild<ContentListView*>(QStringLiteral("programList"))->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            shown << rows->index(row, 0).data().toString();
         return shown;
     }
     static void fill(QWidget* page, const QString& child, const QString& guardian) {
@@ -104,7 +109,9 @@ private Q_SLOTS:
         QCOMPARE(titles(page.get()).size(), 20);
         auto* more = page->findChild<QPushButton*>(QStringLiteral("moreProgramsButton"));
         QVERIFY(more->isVisible());
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("programDetail"))->text(),
+        const QModelIndex firstCard = page->programs()->index(0, 0);
+        QCOMPARE(ProgramCardDelegate::detailText(firstCard.data(EligibleProgramListModel::GradeLevelRole).toString(),
+                                                 firstCard.data(EligibleProgramListModel::PriceRole).toString()),
                  QStringLiteral("الصف السابع — 15000 ر.ي"));
         keepPicture(page.get(), QStringLiteral("onboarding_child"));
         // The whole page, not just the window's worth of it.
@@ -247,7 +254,7 @@ private Q_SLOTS:
         auto page = open(false);
         QPointer<QWidget> guard(page.get());
         page->findChild<QComboBox*>(QStringLiteral("relationChoice"))->setCurrentIndex(1);
-        page->findChild<QComboBox*>(QStringLiteral("gradeChoice"))->setCurrentText(QStringLiteral("الصف التاسع"));
+        page->findChild<QComboBox*>(QStringLiteral("gradeChoice"))->setCurrentIndex(3);
         QTest::mouseClick(page->findChild<ChoiceChipTile*>(QStringLiteral("curriculumEnglish")), Qt::LeftButton);
         page->findChild<QLineEdit*>(QStringLiteral("scholarshipField"))->setText(QStringLiteral(" MINHA-2025 "));
         fill(page.get(), QStringLiteral("  أحمد   عبدالله "), QStringLiteral("  عبدالله  محمد\tعلي   الحداد  "));

@@ -44,10 +44,10 @@ void QuorvaneApp::_registerPages() {
     view.setBuilder(QStringLiteral("/student-login"),
                     [this](const RouteMatch&) -> QWidget* { return new StudentAccessCodeScreen(_auth, _router); });
     view.setBuilder(QStringLiteral("/onboarding-child"), [this](const RouteMatch&) -> QWidget* {
-        return new OnboardingChildSetupScreen(_auth, _registry.get<ApiClient>(), _router, false);
+        return new OnboardingChildSetupScreen(_auth, *_students, _router, false);
     });
     view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&) -> QWidget* {
-        return new OnboardingChildSetupScreen(_auth, _registry.get<ApiClient>(), _router, true);
+        return new OnboardingChildSetupScreen(_auth, *_students, _router, true);
     });
     for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor"),
                                 QStringLiteral("/student")}) {

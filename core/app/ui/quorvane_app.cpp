@@ -18,6 +18,7 @@
 #include "core/theme/ui/text_theme.h"
 #include "core/theme/ui/theme_transition.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/students/services/http_students_service_impl.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -37,7 +38,8 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     , _api(registry.get<ApiClient>())
     , _dialogs(dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>(this))
     , _qtTexts(std::make_unique<QtTranslations>())
-    , _appTexts(std::make_unique<AppTranslations>()) {
+    , _appTexts(std::make_unique<AppTranslations>())
+    , _students(std::make_unique<HttpStudentsServiceImpl>(_api)) {
     setObjectName(QStringLiteral("quorvaneApp"));
     setAttribute(Qt::WA_StyledBackground, true);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ApiClient;
+class StudentsService;
 class AppTranslations;
 class AppRouter;
 class AuthProvider;
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<Dialogs> _dialogs;
     std::unique_ptr<QtTranslations> _qtTexts;
     std::unique_ptr<AppTranslations> _appTexts;
+    // The pages' way to the students endpoints (stateless, over the ApiClient).
+    std::unique_ptr<StudentsService> _students;
     RouterView* _routerView;
     PlatformNotice* _notice;
     ConsentGate* _consentGate = nullptr;

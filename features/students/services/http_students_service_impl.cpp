@@ -10,6 +10,9 @@ const QString kMyChildrenPath = QStringLiteral("/students/me");
 const QString kStudentsPath = QStringLiteral("/students");
 const QString kStudentsSegment = QStringLiteral("students");
 const QString kRegenerateSegment = QStringLiteral("regenerate-code");
+const QString kEligibleProgramsPath = QStringLiteral("/programs/eligible");
+const QString kPage = QStringLiteral("page");
+const QString kPageSize = QStringLiteral("pageSize");
 
 const QString kName = QStringLiteral("name");
 const QString kGradeLevel = QStringLiteral("gradeLevel");
@@ -66,4 +69,26 @@ QCoro::Task<StudentChildModel> HttpStudentsServiceImpl::regenerateAccessCode(QSt
     const QString path = apiPath({kStudentsSegment, childId, kRegenerateSegment});
     const std::optional<QJsonObject> data = co_await _api.post(path);
     co_return childFrom(data);
+}
+
+QCoro::Task<QList<EligibleProgramModel>> HttpStudentsServiceImpl::eligiblePrograms(EligibleProgramsQuery query,
+                                                                                   int page, int pageSize) {
+    QVariantMap parameters;
+    parameters.insert(kGradeLevel, query.gradeLevel);
+    parameters.insert(kGender, query.gender);
+    parameters.insert(kCurriculum, query.curriculum);
+    parameters.insert(kPage, page);
+    parameters.insert(kPageSize, pageSize);
+    const std::optional<QJsonArray> items = co_await _api.getList(kEligibleProgramsPath, parameters);
+    QList<EligibleProgramModel> programs;
+    if (!items)
+        co_return programs;
+    programs.reserve(items->size());
+    for (const QJsonValue& item : *items) {
+        // A list with something other than programs in it is a broken answer, not a page of blank cards.
+        if (!item.isObject())
+            throw ApiFormatError("An entry of the programs on offer is not an object");
+        programs.append(EligibleProgramModel::fromJson(item.toObject()));
+    }
+    co_return programs;
 }

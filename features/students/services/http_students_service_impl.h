@@ -14,6 +14,8 @@ public:
                                                QString guardianFullName, QString guardianRelation, QString name,
                                                QString scholarshipCode) override;
     QCoro::Task<StudentChildModel> regenerateAccessCode(QString childId) override;
+    QCoro::Task<QList<EligibleProgramModel>> eligiblePrograms(EligibleProgramsQuery query, int page,
+                                                              int pageSize) override;
 
 private:
     ApiClient& _api;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/students/models/eligible_program_model.h"
 #include "features/students/models/student_child_model.h"
 
 #include <QCoro/QCoroTask>
@@ -19,4 +20,8 @@ public:
                                                        QString scholarshipCode) = 0;
     // The child's record with its new access code.
     virtual QCoro::Task<StudentChildModel> regenerateAccessCode(QString childId) = 0;
+    // One page (from 1) of the programs on offer for these choices; an entry that is not an object fails the
+    // whole page.
+    virtual QCoro::Task<QList<EligibleProgramModel>> eligiblePrograms(EligibleProgramsQuery query, int page,
+                                                                      int pageSize) = 0;
 };

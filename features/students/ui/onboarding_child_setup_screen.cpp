@@ -3,43 +3,32 @@
 #include "core/branding/ui/brand_watermark.h"
 #include "core/components/ui/busy_button.h"
 #include "core/components/ui/centered_column.h"
+#include "core/components/ui/content_list_view.h"
 #include "core/components/ui/error_line.h"
-#include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/text_field.h"
-#include "core/network/api_client.h"
 #include "core/router/app_router.h"
 #include "core/theme/ui/app_theme.h"
-#include "core/utils/error_text.h"
-#include "core/utils/json_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/ui/choice_chip_tile.h"
+#include "features/students/models/eligible_program_list_model.h"
+#include "features/students/ui/program_card_delegate.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace {
 
-const QString kProgramsPath = QStringLiteral("/programs/eligible");
 const QString kParentHome = QStringLiteral("/parent");
-const QString kGradeKey = QStringLiteral("gradeLevel");
-const QString kGenderKey = QStringLiteral("gender");
-const QString kCurriculumKey = QStringLiteral("curriculum");
-const QString kPageKey = QStringLiteral("page");
-const QString kPageSizeKey = QStringLiteral("pageSize");
 const QString kOtherRelation = QStringLiteral("OTHER");
-const QString kChildNameMissing = QStringLiteral("اكتب اسم الطالب");
-const QString kGuardianNameShort = QStringLiteral("اكتب اسم ولي الأمر رباعياً (أربعة أسماء على الأقل)");
 constexpr int kColumnWidth = 560;
 constexpr int kGuardianWords = 4;
 
@@ -51,72 +40,45 @@ QLabel* fieldLabel(const QString& text, QWidget* buddy = nullptr) {
     return label;
 }
 
-QFrame* programCard(const QJsonObject& program) {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("programCard"));
-    card->setProperty("card", true);
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(14);
-
-    auto* icon = new QLabel(QStringLiteral("menu_book"));
-    icon->setFont(materialicons::font(24));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(44, 44);
-    icon->setObjectName(QStringLiteral("programIcon"));
-    icon->setProperty("iconTile", true);
-    row->addWidget(icon);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = new QLabel(jsonTextForm(program.value(QStringLiteral("title"))));
-    title->setObjectName(QStringLiteral("programTitle"));
-    title->setWordWrap(true);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    auto* detail = new QLabel(QStringLiteral("%1 — %2 ر.ي")
-                                  .arg(jsonTextForm(program.value(QStringLiteral("gradeLevel"))),
-                                       jsonTextForm(program.value(QStringLiteral("price")))));
-    detail->setObjectName(QStringLiteral("programDetail"));
-    detail->setProperty("muted", true);
-    texts->addWidget(title);
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
-    return card;
+// The page shows the choices in the interface language and sends their Arabic texts.
+QString shown(const QString& value) {
+    return OnboardingChildSetupScreen::tr(value.toUtf8().constData());
 }
 
 } // namespace
 
+// The values sent for grade, gender and curriculum are these Arabic texts, whatever the language shown.
 const QStringList OnboardingChildSetupScreen::kGradeLevels{
-    QStringLiteral("الصف السادس"), QStringLiteral("الصف السابع"), QStringLiteral("الصف الثامن"),
-    QStringLiteral("الصف التاسع"), QStringLiteral("الصف العاشر"), QStringLiteral("الحادي عشر"),
-    QStringLiteral("الثاني عشر"),
+    QStringLiteral(QT_TR_NOOP("الصف السادس")), QStringLiteral(QT_TR_NOOP("الصف السابع")),
+    QStringLiteral(QT_TR_NOOP("الصف الثامن")), QStringLiteral(QT_TR_NOOP("الصف التاسع")),
+    QStringLiteral(QT_TR_NOOP("الصف العاشر")), QStringLiteral(QT_TR_NOOP("الحادي عشر")),
+    QStringLiteral(QT_TR_NOOP("الثاني عشر")),
 };
-const QStringList OnboardingChildSetupScreen::kGenders{QStringLiteral("ذكر"), QStringLiteral("أنثى")};
-const QStringList OnboardingChildSetupScreen::kCurricula{QStringLiteral("عربي"), QStringLiteral("إنجليزي")};
+const QStringList OnboardingChildSetupScreen::kGenders{QStringLiteral(QT_TR_NOOP("ذكر")),
+                                                       QStringLiteral(QT_TR_NOOP("أنثى"))};
+const QStringList OnboardingChildSetupScreen::kCurricula{QStringLiteral(QT_TR_NOOP("عربي")),
+                                                         QStringLiteral(QT_TR_NOOP("إنجليزي"))};
 const QList<std::pair<QString, QString>> OnboardingChildSetupScreen::kRelations{
-    {QStringLiteral("FATHER"), QStringLiteral("الأب")},
-    {QStringLiteral("MOTHER"), QStringLiteral("الأم")},
-    {QStringLiteral("BROTHER"), QStringLiteral("الأخ")},
-    {QStringLiteral("SISTER"), QStringLiteral("الأخت")},
-    {QStringLiteral("UNCLE"), QStringLiteral("العم / الخال")},
-    {QStringLiteral("AUNT"), QStringLiteral("العمة / الخالة")},
-    {QStringLiteral("GRANDFATHER"), QStringLiteral("الجد")},
-    {QStringLiteral("GRANDMOTHER"), QStringLiteral("الجدة")},
-    {QStringLiteral("OTHER"), QStringLiteral("أخرى")},
+    {QStringLiteral("FATHER"), QStringLiteral(QT_TR_NOOP("الأب"))},
+    {QStringLiteral("MOTHER"), QStringLiteral(QT_TR_NOOP("الأم"))},
+    {QStringLiteral("BROTHER"), QStringLiteral(QT_TR_NOOP("الأخ"))},
+    {QStringLiteral("SISTER"), QStringLiteral(QT_TR_NOOP("الأخت"))},
+    {QStringLiteral("UNCLE"), QStringLiteral(QT_TR_NOOP("العم / الخال"))},
+    {QStringLiteral("AUNT"), QStringLiteral(QT_TR_NOOP("العمة / الخالة"))},
+    {QStringLiteral("GRANDFATHER"), QStringLiteral(QT_TR_NOOP("الجد"))},
+    {QStringLiteral("GRANDMOTHER"), QStringLiteral(QT_TR_NOOP("الجدة"))},
+    {QStringLiteral("OTHER"), QStringLiteral(QT_TR_NOOP("أخرى"))},
 };
 
-OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiClient& api, AppRouter& router,
+OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, StudentsService& students, AppRouter& router,
                                                        bool addingChild, QWidget* parent)
-    : PageScaffold(addingChild ? QStringLiteral("إضافة طالب") : QStringLiteral("إعداد ملف الطالب"), parent)
+    : PageScaffold(addingChild ? tr("إضافة طالب") : tr("إعداد ملف الطالب"), parent)
     , _auth(auth)
-    , _api(api)
     , _router(router)
     , _addingChild(addingChild)
     , _gender(kGenders.first())
-    , _curriculum(kCurricula.first()) {
+    , _curriculum(kCurricula.first())
+    , _programs(new EligibleProgramListModel(students, this)) {
     setObjectName(QStringLiteral("OnboardingChildSetupScreen"));
     if (_addingChild && _router.canPop())
         setBackAction([this] { _router.pop(); });
@@ -134,9 +96,9 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiCl
     formLayout->setContentsMargins(22, 22, 22, 22);
     formLayout->setSpacing(16);
 
-    _scholarship = new TextField(QStringLiteral("كود المنحة الدراسية (اختياري)"), QStringLiteral("scholarshipField"));
+    _scholarship = new TextField(tr("كود المنحة الدراسية (اختياري)"), QStringLiteral("scholarshipField"));
     _scholarship->setLeftToRight();
-    auto* scholarshipHelp = new QLabel(QStringLiteral("يُسجّل الطالب مجاناً في البرنامج المرتبط بالكود"));
+    auto* scholarshipHelp = new QLabel(tr("يُسجّل الطالب مجاناً في البرنامج المرتبط بالكود"));
     scholarshipHelp->setObjectName(QStringLiteral("scholarshipHelp"));
     scholarshipHelp->setProperty("muted", true);
     scholarshipHelp->setProperty("small", true);
@@ -150,28 +112,29 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiCl
     _relation = new QComboBox;
     _relation->setObjectName(QStringLiteral("relationChoice"));
     for (const auto& [code, label] : kRelations)
-        _relation->addItem(label, code);
+        _relation->addItem(shown(label), code);
     auto* relationBox = new QVBoxLayout;
     relationBox->setSpacing(6);
-    relationBox->addWidget(fieldLabel(QStringLiteral("صلتك بالطالب"), _relation));
+    relationBox->addWidget(fieldLabel(tr("صلتك بالطالب"), _relation));
     relationBox->addWidget(_relation);
     formLayout->addLayout(relationBox);
 
-    _guardianName = new TextField(QStringLiteral("اسم ولي الأمر (رباعي)"), QStringLiteral("guardianNameField"));
-    _guardianName->setHint(QStringLiteral("مثال: عبدالله محمد علي الحداد"));
+    _guardianName = new TextField(tr("اسم ولي الأمر (رباعي)"), QStringLiteral("guardianNameField"));
+    _guardianName->setHint(tr("مثال: عبدالله محمد علي الحداد"));
     formLayout->addWidget(_guardianName);
 
-    _childName = new TextField(QStringLiteral("اسم الطالب/الطالبة"), QStringLiteral("childNameField"));
-    _childName->setHint(QStringLiteral("مثال: أحمد عبدالله"));
+    _childName = new TextField(tr("اسم الطالب/الطالبة"), QStringLiteral("childNameField"));
+    _childName->setHint(tr("مثال: أحمد عبدالله"));
     formLayout->addWidget(_childName);
 
     _grade = new QComboBox;
     _grade->setObjectName(QStringLiteral("gradeChoice"));
-    _grade->addItems(kGradeLevels);
-    _grade->setCurrentText(QStringLiteral("الصف السابع"));
+    for (const QString& grade : kGradeLevels)
+        _grade->addItem(shown(grade), grade);
+    _grade->setCurrentIndex(int(kGradeLevels.indexOf(QStringLiteral("الصف السابع"))));
     auto* gradeBox = new QVBoxLayout;
     gradeBox->setSpacing(6);
-    gradeBox->addWidget(fieldLabel(QStringLiteral("المرحلة الدراسية"), _grade));
+    gradeBox->addWidget(fieldLabel(tr("المرحلة الدراسية"), _grade));
     gradeBox->addWidget(_grade);
     formLayout->addLayout(gradeBox);
 
@@ -185,23 +148,25 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiCl
         row->setSpacing(12);
         for (int i = 0; i < values.size(); ++i) {
             const QString value = values.at(i);
-            auto* tile = new ChoiceChipTile(value, value == current, [this, select, value] { (this->*select)(value); });
+            auto* tile =
+                new ChoiceChipTile(shown(value), value == current, [this, select, value] { (this->*select)(value); });
             tile->setObjectName(names.at(i));
+            tile->setProperty("value", value);
             tiles << tile;
             row->addWidget(tile, 1);
         }
         box->addLayout(row);
         formLayout->addLayout(box);
     };
-    chipRow(QStringLiteral("الجنس"), kGenders, _gender, {QStringLiteral("genderMale"), QStringLiteral("genderFemale")},
+    chipRow(tr("الجنس"), kGenders, _gender, {QStringLiteral("genderMale"), QStringLiteral("genderFemale")},
             _genderTiles, &OnboardingChildSetupScreen::_selectGender);
-    chipRow(QStringLiteral("نوع المنهج"), kCurricula, _curriculum,
+    chipRow(tr("نوع المنهج"), kCurricula, _curriculum,
             {QStringLiteral("curriculumArabic"), QStringLiteral("curriculumEnglish")}, _curriculumTiles,
             &OnboardingChildSetupScreen::_selectCurriculum);
     column->addWidget(form);
 
     // The programs on offer.
-    auto* heading = new QLabel(QStringLiteral("البرامج المتاحة لهذه المرحلة"));
+    auto* heading = new QLabel(tr("البرامج المتاحة لهذه المرحلة"));
     heading->setObjectName(QStringLiteral("programsHeading"));
     heading->setProperty("heading", true);
     column->addSpacing(8);
@@ -214,20 +179,22 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiCl
     _programsProgress->setTextVisible(false);
     _programsProgress->hide();
     column->addWidget(_programsProgress);
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("programList"));
-    _programList = new QVBoxLayout(list);
-    _programList->setContentsMargins(0, 0, 0, 0);
-    _programList->setSpacing(10);
-    column->addWidget(list);
-    _programsEmpty =
-        new QLabel(QStringLiteral("لا توجد برامج متاحة بهذه الخيارات حالياً. يمكنك حفظ ملف الطالب والمتابعة لاحقاً."));
+    _programList = new ContentListView;
+    _programList->setObjectName(QStringLiteral("programList"));
+    _programList->setItemDelegate(new ProgramCardDelegate(_programList));
+    // For information only: the cards take neither focus nor clicks.
+    _programList->setFocusPolicy(Qt::NoFocus);
+    _programList->setAccessibleName(heading->text());
+    _programList->setModel(_programs);
+    // The cards' shadows reach into the column's margins.
+    column->addWidget(_programList);
+    _programsEmpty = new QLabel(tr("لا توجد برامج متاحة بهذه الخيارات حالياً. يمكنك حفظ ملف الطالب والمتابعة لاحقاً."));
     _programsEmpty->setObjectName(QStringLiteral("programsEmpty"));
     _programsEmpty->setProperty("muted", true);
     _programsEmpty->setWordWrap(true);
     _programsEmpty->hide();
     column->addWidget(_programsEmpty);
-    _more = new QPushButton(QStringLiteral("المزيد من البرامج"));
+    _more = new QPushButton(tr("المزيد من البرامج"));
     _more->setObjectName(QStringLiteral("moreProgramsButton"));
     _more->setProperty("outlined", true);
     _more->setCursor(Qt::PointingHandCursor);
@@ -238,33 +205,53 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, ApiCl
     column->addSpacing(8);
     _saveError = new ErrorLine(QStringLiteral("saveError"));
     column->addWidget(_saveError);
-    _finishButton =
-        BusyButton::raised(_addingChild ? QStringLiteral("إضافة الطالب") : QStringLiteral("متابعة إلى لوحة التحكم"),
-                           QStringLiteral("finishButton"));
+    _finishButton = BusyButton::raised(_addingChild ? tr("إضافة الطالب") : tr("متابعة إلى لوحة التحكم"),
+                                       QStringLiteral("finishButton"));
     column->addWidget(_finishButton);
     column->addStretch(1);
 
     setBody(new BrandWatermark(body, BrandWatermark::page()));
 
-    connect(_grade, &QComboBox::currentIndexChanged, this, [this] { _loadPrograms(false); });
-    connect(_more, &QPushButton::clicked, this, [this] {
-        ++_page;
-        _loadPrograms(true);
-    });
-    connect(_finishButton, &QPushButton::clicked, this, [this] { _finish(); });
+    connect(_programs, &EligibleProgramListModel::stateChanged, this, &OnboardingChildSetupScreen::_renderPrograms);
+    connect(_programs, &QAbstractItemModel::modelReset, this, &OnboardingChildSetupScreen::_renderPrograms);
+    connect(_programs, &QAbstractItemModel::rowsInserted, this, &OnboardingChildSetupScreen::_renderPrograms);
+    connect(_programs, &EligibleProgramListModel::settled, this, &OnboardingChildSetupScreen::programsSettled);
+    connect(_grade, &QComboBox::currentIndexChanged, this, &OnboardingChildSetupScreen::_loadPrograms);
+    connect(_more, &QPushButton::clicked, this, [this] { _programs->fetchMore(); });
+    connect(_finishButton, &QPushButton::clicked, this, &OnboardingChildSetupScreen::_finish);
     // F5 asks for the programs again from the first page.
     auto* reload = new QShortcut(QKeySequence::Refresh, this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { _loadPrograms(false); });
+    connect(reload, &QShortcut::activated, this, &OnboardingChildSetupScreen::_loadPrograms);
     for (TextField* field : {_scholarship, _guardianName, _childName})
-        connect(field, &TextField::submitted, this, [this] { _finish(); });
+        connect(field, &TextField::submitted, this, &OnboardingChildSetupScreen::_finish);
 
-    _loadPrograms(false);
+    _loadPrograms();
+}
+
+QAbstractListModel* OnboardingChildSetupScreen::programs() const {
+    return _programs;
+}
+
+int OnboardingChildSetupScreen::page() const {
+    return _programs->page();
+}
+
+bool OnboardingChildSetupScreen::moreAvailable() const {
+    return _programs->moreAvailable();
+}
+
+bool OnboardingChildSetupScreen::isLoadingPrograms() const {
+    return _programs->isLoading();
 }
 
 QString OnboardingChildSetupScreen::normalize(const QString& text) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     return text.split(blanks, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+QString OnboardingChildSetupScreen::_gradeLevel() const {
+    return _grade->currentData().toString();
 }
 
 QString OnboardingChildSetupScreen::_relationCode() const {
@@ -274,78 +261,29 @@ QString OnboardingChildSetupScreen::_relationCode() const {
 
 void OnboardingChildSetupScreen::_selectGender(const QString& gender) {
     _gender = gender;
-    for (ChoiceChipTile* tile : _genderTiles)
-        tile->setSelected(tile->text() == gender);
-    _loadPrograms(false);
+    for (ChoiceChipTile* tile : std::as_const(_genderTiles))
+        tile->setSelected(tile->property("value").toString() == gender);
+    _loadPrograms();
 }
 
 void OnboardingChildSetupScreen::_selectCurriculum(const QString& curriculum) {
     _curriculum = curriculum;
-    for (ChoiceChipTile* tile : _curriculumTiles)
-        tile->setSelected(tile->text() == curriculum);
-    _loadPrograms(false);
+    for (ChoiceChipTile* tile : std::as_const(_curriculumTiles))
+        tile->setSelected(tile->property("value").toString() == curriculum);
+    _loadPrograms();
 }
 
-QCoro::Task<> OnboardingChildSetupScreen::_loadPrograms(bool more) {
-    QPointer<OnboardingChildSetupScreen> self(this);
-    const int request = ++_requestNumber;
-    if (!more) {
-        _page = 1;
-        _programs.clear();
-    }
-    const int page = _page;
-    _loadingPrograms = true;
-    _programsError->clear();
-    _renderPrograms();
-
-    QVariantMap query;
-    query.insert(kGradeKey, _grade->currentText());
-    query.insert(kGenderKey, _gender);
-    query.insert(kCurriculumKey, _curriculum);
-    query.insert(kPageKey, page);
-    query.insert(kPageSizeKey, kProgramsPageSize);
-    std::exception_ptr failure;
-    std::optional<QJsonArray> items;
-    try {
-        items = co_await _api.getList(kProgramsPath, query);
-        // A list with something other than programs in it is a broken answer, not a page of blank cards.
-        for (const QJsonValue& item : items.value_or(QJsonArray())) {
-            if (!item.isObject())
-                throw std::runtime_error("programs: an entry of the list is not an object");
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (request == _requestNumber) {
-        if (failure) {
-            _programsError->setError(errorText(failure));
-            // The page that failed is asked for again by the next "more", not skipped.
-            if (more)
-                --_page;
-        } else {
-            const QJsonArray list = items.value_or(QJsonArray());
-            for (const QJsonValue& item : list)
-                _programs << item.toObject();
-            _moreAvailable = list.size() == kProgramsPageSize;
-        }
-        _loadingPrograms = false;
-        _renderPrograms();
-    }
-    Q_EMIT programsSettled();
+void OnboardingChildSetupScreen::_loadPrograms() {
+    _programs->load(EligibleProgramsQuery{_gradeLevel(), _gender, _curriculum});
 }
 
 void OnboardingChildSetupScreen::_renderPrograms() {
-    while (QLayoutItem* item = _programList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const QJsonObject& program : std::as_const(_programs))
-        _programList->addWidget(programCard(program));
-    _programsProgress->setVisible(_loadingPrograms);
-    _programsEmpty->setVisible(!_loadingPrograms && _programs.isEmpty());
-    _more->setVisible(_moreAvailable && !_loadingPrograms);
+    const bool loading = _programs->isLoading();
+    _programsError->setError(_programs->error());
+    _programsProgress->setVisible(loading);
+    _programList->setVisible(_programs->rowCount() > 0);
+    _programsEmpty->setVisible(!loading && _programs->rowCount() == 0);
+    _more->setVisible(_programs->moreAvailable() && !loading);
 }
 
 void OnboardingChildSetupScreen::_setSaving(bool saving) {
@@ -353,41 +291,36 @@ void OnboardingChildSetupScreen::_setSaving(bool saving) {
     _finishButton->setBusy(saving);
 }
 
-QCoro::Task<> OnboardingChildSetupScreen::_finish() {
+void OnboardingChildSetupScreen::_finish() {
     if (_saving)
-        co_return;
+        return;
     const QString childName = normalize(_childName->text());
     const QString guardianName = normalize(_guardianName->text());
     if (childName.size() <= 1) {
-        _saveError->setError(kChildNameMissing);
+        _saveError->setError(tr("اكتب اسم الطالب"));
         _childName->edit()->setFocus();
-        co_return;
+        return;
     }
     if (guardianName.split(QLatin1Char(' ')).size() < kGuardianWords) {
-        _saveError->setError(kGuardianNameShort);
+        _saveError->setError(tr("اكتب اسم ولي الأمر رباعياً (أربعة أسماء على الأقل)"));
         _guardianName->edit()->setFocus();
-        co_return;
+        return;
     }
-    QPointer<OnboardingChildSetupScreen> self(this);
     _setSaving(true);
     _saveError->clear();
-    std::exception_ptr failure;
-    try {
-        co_await _auth.createChild(_curriculum, _gender, _grade->currentText(), guardianName, _relationCode(),
-                                   childName, _scholarship->text());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        _saveError->setError(errorText(failure));
-        _setSaving(false);
-        co_return;
-    }
-    _setSaving(false);
-    if (_addingChild && _router.canPop())
-        _router.pop();
-    else
-        _router.go(kParentHome);
+    startTask(
+        this,
+        _auth.createChild(_curriculum, _gender, _gradeLevel(), guardianName, _relationCode(), childName,
+                          _scholarship->text()),
+        [this](const StudentChildModel&) {
+            _setSaving(false);
+            if (_addingChild && _router.canPop())
+                _router.pop();
+            else
+                _router.go(kParentHome);
+        },
+        [this](const QString& error) {
+            _saveError->setError(error);
+            _setSaving(false);
+        });
 }

@@ -2,22 +2,22 @@
 
 #include "core/app/ui/page_scaffold.h"
 
-#include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
-class ApiClient;
 class AppRouter;
 class AuthProvider;
 class BusyButton;
 class ChoiceChipTile;
+class ContentListView;
+class EligibleProgramListModel;
 class ErrorLine;
+class QAbstractListModel;
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
+class StudentsService;
 class TextField;
 
 // Creates a student profile under the signed-in parent: the first child right after registration, or one
@@ -27,21 +27,22 @@ class OnboardingChildSetupScreen : public PageScaffold {
     Q_OBJECT
 
 public:
-    static constexpr int kProgramsPageSize = 20;
     static const QStringList kGradeLevels; // in the order offered, sent as they read
     static const QStringList kGenders;
     static const QStringList kCurricula;
     // Guardian relations: the code sent and the label shown, in the order offered.
     static const QList<std::pair<QString, QString>> kRelations;
 
-    OnboardingChildSetupScreen(AuthProvider& auth, ApiClient& api, AppRouter& router, bool addingChild,
+    OnboardingChildSetupScreen(AuthProvider& auth, StudentsService& students, AppRouter& router, bool addingChild,
                                QWidget* parent = nullptr);
 
     bool addingChild() const { return _addingChild; }
-    const QList<QJsonObject>& programs() const { return _programs; }
-    int page() const { return _page; }
-    bool moreAvailable() const { return _moreAvailable; }
-    bool isLoadingPrograms() const { return _loadingPrograms; }
+    // The programs on offer, as the list shows them.
+    QAbstractListModel* programs() const;
+    // The pages of programs loaded so far.
+    int page() const;
+    bool moreAvailable() const;
+    bool isLoadingPrograms() const;
     bool isSaving() const { return _saving; }
 
     // Trims, and joins the words with single spaces.
@@ -52,26 +53,22 @@ Q_SIGNALS:
     void programsSettled();
 
 private:
-    QCoro::Task<> _loadPrograms(bool more);
-    QCoro::Task<> _finish();
+    void _loadPrograms();
+    void _finish();
     void _selectGender(const QString& gender);
     void _selectCurriculum(const QString& curriculum);
     void _renderPrograms();
     void _setSaving(bool saving);
+    QString _gradeLevel() const;
     QString _relationCode() const;
 
     AuthProvider& _auth;
-    ApiClient& _api;
     AppRouter& _router;
     const bool _addingChild;
 
     QString _gender;
     QString _curriculum;
-    QList<QJsonObject> _programs;
-    int _page = 1;
-    bool _moreAvailable = true;
-    bool _loadingPrograms = false;
-    int _requestNumber = 0;
+    EligibleProgramListModel* _programs;
     bool _saving = false;
 
     TextField* _scholarship;
@@ -83,7 +80,7 @@ private:
     QList<ChoiceChipTile*> _curriculumTiles;
     ErrorLine* _programsError;
     QProgressBar* _programsProgress;
-    QVBoxLayout* _programList;
+    ContentListView* _programList;
     QLabel* _programsEmpty;
     QPushButton* _more;
     ErrorLine* _saveError;

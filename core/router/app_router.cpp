@@ -1,7 +1,6 @@
 #include "core/router/app_router.h"
 
-#include "features/auth/models/user_role.h"
-#include "features/auth/state/auth_provider.h"
+#include "core/router/route_guard.h"
 
 #include <QUrl>
 
@@ -40,10 +39,10 @@ QString RouteMatch::uri() const {
     return query.isEmpty() ? location : location + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
 }
 
-AppRouter::AppRouter(AuthProvider& auth, QObject* parent)
+AppRouter::AppRouter(RouteGuard& guard, QObject* parent)
     : QObject(parent)
-    , _auth(auth) {
-    connect(&_auth, &AuthProvider::changed, this, &AppRouter::_reevaluate);
+    , _guard(guard) {
+    connect(&_guard, &RouteGuard::changed, this, &AppRouter::_reevaluate);
     _navigate(QStringLiteral("/"), {}, Mode::go);
 }
 
@@ -55,32 +54,31 @@ bool AppRouter::isPublicPath(const QString& path) {
 QString AppRouter::roleForPath(const QString& path) {
     if (path.startsWith(QLatin1String("/parent")) || path == QLatin1String("/add-child") ||
         path.startsWith(QLatin1String("/referral-summary")))
-        return storedName(UserRole::parent);
+        return QStringLiteral("parent");
     if (path.startsWith(QLatin1String("/teacher")))
-        return storedName(UserRole::teacher);
+        return QStringLiteral("teacher");
     if (path.startsWith(QLatin1String("/supervisor")))
-        return storedName(UserRole::supervisor);
+        return QStringLiteral("supervisor");
     if (path.startsWith(QLatin1String("/student")) && path != QLatin1String("/student-login"))
-        return storedName(UserRole::student);
+        return QStringLiteral("student");
     return {};
 }
 
-std::optional<QString> AppRouter::buildRedirect(const AuthProvider& auth, const QString& location) {
-    if (auth.status() == AuthStatus::authenticated) {
-        const auto role = auth.role();
-        if (!role)
+std::optional<QString> AppRouter::buildRedirect(const RouteGuard& guard, const QString& location) {
+    if (const auto user = guard.signedInUser()) {
+        if (user->role.isEmpty())
             return location == QLatin1String("/") ? std::nullopt : std::optional<QString>(QStringLiteral("/"));
-        const QString home = homePath(*role);
         if (isPublicPath(location)) {
-            if (*role == UserRole::parent && !auth.hasChildren())
+            if (user->role == QLatin1String("parent") && !user->hasChildren)
                 return QStringLiteral("/onboarding-child");
-            return home;
+            return user->homePath;
         }
         const QString pathRole = roleForPath(location);
-        if (!pathRole.isEmpty() && pathRole != storedName(*role)) {
-            if (*role == UserRole::teacher && auth.isSupervisor() && location.startsWith(QLatin1String("/supervisor")))
+        if (!pathRole.isEmpty() && pathRole != user->role) {
+            if (user->role == QLatin1String("teacher") && user->isSupervisor &&
+                location.startsWith(QLatin1String("/supervisor")))
                 return std::nullopt;
-            return home;
+            return user->homePath;
         }
         return std::nullopt;
     }
@@ -143,7 +141,7 @@ void AppRouter::_navigate(QString uri, QVariantMap extra, Mode mode) {
     if (!target)
         target = match(QStringLiteral("/"));
     for (int hops = 0; hops < kMaxRedirects; ++hops) {
-        const auto redirect = buildRedirect(_auth, target->location);
+        const auto redirect = buildRedirect(_guard, target->location);
         if (!redirect || *redirect == target->location)
             break;
         target = match(*redirect);
@@ -172,7 +170,7 @@ void AppRouter::_navigate(QString uri, QVariantMap extra, Mode mode) {
 void AppRouter::_reevaluate() {
     if (_stack.empty())
         return;
-    const auto redirect = buildRedirect(_auth, current().location);
+    const auto redirect = buildRedirect(_guard, current().location);
     if (redirect && *redirect != current().location)
         _navigate(*redirect, {}, Mode::go);
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-class AuthProvider;
+class RouteGuard;
 
 // One entry of the page stack: the matched route and its arguments.
 struct RouteMatch {
@@ -24,8 +24,9 @@ struct RouteMatch {
     QString uri() const; // location plus query, as navigated to
 };
 
-// Path-based navigation over a page stack. Before every navigation, and whenever the authentication state
-// notifies, the redirect rule decides where the user may be. Pages are built by the view from the stack.
+// Path-based navigation over a page stack. Before every navigation, and whenever the signed-in user changes
+// (the guard notifies), the redirect rule decides where the user may be. Pages are built by the view from the
+// stack.
 class AppRouter : public QObject {
     Q_OBJECT
 
@@ -33,7 +34,7 @@ public:
     // The route table, in order.
     static const QStringList routes;
 
-    explicit AppRouter(AuthProvider& auth, QObject* parent = nullptr);
+    explicit AppRouter(RouteGuard& guard, QObject* parent = nullptr);
 
     // go: replace the whole stack; push: add on top; replace: swap the top; pop: back (false at the root).
     void go(const QString& uri, QVariantMap extra = {});
@@ -47,7 +48,8 @@ public:
     QString location() const { return current().location; }
 
     // The redirect rule: where to go instead of `location`, or none to stay.
-    static std::optional<QString> buildRedirect(const AuthProvider& auth, const QString& location);
+    static std::optional<QString> buildRedirect(const RouteGuard& guard, const QString& location);
+    std::optional<QString> redirect(const QString& location) const { return buildRedirect(_guard, location); }
     static bool isPublicPath(const QString& path);
     // The role whose area the path belongs to ("parent", "teacher", ...) or empty.
     static QString roleForPath(const QString& path);
@@ -63,7 +65,7 @@ private:
     void _navigate(QString uri, QVariantMap extra, Mode mode);
     void _reevaluate();
 
-    AuthProvider& _auth;
+    RouteGuard& _guard;
     std::vector<RouteMatch> _stack;
     int _nextKey = 1;
 };

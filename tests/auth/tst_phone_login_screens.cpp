@@ -3,6 +3,7 @@
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
 #include "features/auth/models/otp_screen_args.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "features/auth/ui/login_screen.h"
 #include "features/auth/ui/otp_verification_screen.h"
 #include "features/auth/ui/phone_login_screen.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
         _fixture = std::make_unique<AuthFixture>();
         server().onJson("POST", kOtpSend, 200, QJsonObject{{QStringLiteral("data"), sent(300)}});
         auth().applyForTesting(AuthStatus::unauthenticated, std::nullopt, false, true);
-        _router = std::make_unique<AppRouter>(auth());
+        _router = buildAppRouter(auth());
         // Far from any tick unless a test wants the countdown to run.
         _timing = OtpVerificationScreen::Timing{1h, 4000ms};
 

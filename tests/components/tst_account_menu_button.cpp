@@ -5,6 +5,7 @@
 #include "core/theme/ui/app_fonts.h"
 #include "core/theme/ui/app_theme.h"
 #include "core/theme/ui/text_theme.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_dialogs.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
         _fixture = std::make_unique<AuthFixture>();
         _fixture->server.onJson("POST", QStringLiteral("/auth/logout"), 200, QJsonObject{});
         auth().applyForTesting(AuthStatus::authenticated, UserRole::parent, false, true, kName);
-        _router = std::make_unique<AppRouter>(auth());
+        _router = buildAppRouter(auth());
         _locale = std::make_unique<LocaleProvider>(_fixture->storage);
         _dialogs = FakeDialogs();
         _enterpriseOpened = 0;

@@ -6,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "features/auth/ui/register_screen.h"
 #include "features/auth/ui/role_selection_screen.h"
 #include "features/auth/ui/role_tile.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
         _branding = std::make_unique<BrandingProvider>(*_fixture->api);
         _sdui = std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*_fixture->api));
         _fixture->auth->applyForTesting(AuthStatus::unauthenticated, std::nullopt, false, true);
-        _router = std::make_unique<AppRouter>(*_fixture->auth);
+        _router = buildAppRouter(*_fixture->auth);
     }
     void cleanup() {
         _page.reset();

@@ -1,5 +1,6 @@
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "tests/support/auth_fixture.h"
 
 #include <QLabel>
@@ -83,16 +84,18 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, destination);
         _auth->applyForTesting(status, role, supervises, hasChildren);
-        QCOMPARE(AppRouter::buildRedirect(*_auth, path).value_or(QString()), destination);
+        QCOMPARE(AppRouter::buildRedirect(AuthRouteGuard(*_auth), path).value_or(QString()), destination);
 
-        AppRouter router(*_auth);
+        AuthRouteGuard guard(*_auth);
+        AppRouter router(guard);
         router.go(path);
         QCOMPARE(router.location(), destination.isEmpty() ? path : destination);
     }
 
     void authChangesMoveTheUser() {
         _auth->applyForTesting(AuthStatus::unauthenticated, std::nullopt, false, true);
-        AppRouter router(*_auth);
+        AuthRouteGuard guard(*_auth);
+        AppRouter router(guard);
         router.push(QStringLiteral("/login"));
         QCOMPARE(router.stack().size(), std::size_t(2));
         _auth->applyForTesting(AuthStatus::authenticated, UserRole::teacher, false, true);
@@ -104,7 +107,8 @@ private Q_SLOTS:
 
     void matchingAndStack() {
         _auth->applyForTesting(AuthStatus::authenticated, UserRole::student, false, true);
-        AppRouter router(*_auth);
+        AuthRouteGuard guard(*_auth);
+        AppRouter router(guard);
         router.push(QStringLiteral("/classroom/%D8%B9%D9%84%D9%88%D9%85?teacherView=true&ghost=false"));
         QCOMPARE(router.current().routePath, QStringLiteral("/classroom/:subject"));
         QCOMPARE(router.current().pathParams.value(QStringLiteral("subject")), QStringLiteral("علوم"));
@@ -122,7 +126,8 @@ private Q_SLOTS:
 
     void pagesKeepStateAndBadArgumentsShowAnErrorPage() {
         _auth->applyForTesting(AuthStatus::authenticated, UserRole::student, false, true);
-        AppRouter router(*_auth);
+        AuthRouteGuard guard(*_auth);
+        AppRouter router(guard);
         RouterView view(router);
         int built = 0;
         view.setBuilder(QStringLiteral("/exam-result"), [&built](const RouteMatch&) {

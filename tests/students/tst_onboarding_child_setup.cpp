@@ -2,6 +2,7 @@
 #include "core/components/ui/content_list_view.h"
 #include "core/router/app_router.h"
 #include "core/utils/error_text.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "features/auth/ui/choice_chip_tile.h"
 #include "features/students/models/eligible_program_list_model.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
     void init() {
         _fixture = std::make_unique<AuthFixture>();
         _fixture->auth->applyForTesting(AuthStatus::authenticated, UserRole::parent, false, false);
-        _router = std::make_unique<AppRouter>(*_fixture->auth);
+        _router = buildAppRouter(*_fixture->auth);
         _router->go(QStringLiteral("/onboarding-child"));
     }
 

@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "features/students/services/http_students_service_impl.h"
 
 #include <QCoreApplication>
@@ -186,7 +187,7 @@ QCoro::Task<> Startup::run() {
         _auth->setStatus(AuthStatus::unauthenticated);
     }
     // 8. The router over the authentication state.
-    _router = std::make_unique<AppRouter>(*_auth);
+    _router = buildAppRouter(*_auth);
     // 9. The shared objects in their fixed order, then the root view.
     _registry = std::make_unique<Registry>();
     _registry->provide<AuthProvider>(*_auth, kAuthProviderName);

@@ -273,7 +273,7 @@ void OtpVerificationScreen::_verify() {
             _busy = false;
             _refresh();
             if (signedIn)
-                goAfterSignIn(_router, _auth, _landingPath());
+                goAfterSignIn(_router, _landingPath());
             else
                 _error->setError(tr("انتهت الجلسة، ارجع وأعد إرسال الرمز."));
         },

@@ -68,8 +68,8 @@ QFrame* noticeCard(const QString& text) {
 
 } // namespace
 
-void goAfterSignIn(AppRouter& router, const AuthProvider& auth, const QString& path) {
-    const QString target = AppRouter::buildRedirect(auth, path).value_or(path);
+void goAfterSignIn(AppRouter& router, const QString& path) {
+    const QString target = router.redirect(path).value_or(path);
     if (router.stack().size() == 1 && router.location() == target)
         return;
     router.go(path);
@@ -199,7 +199,7 @@ void PhoneLoginScreen::_submit() {
                 _busy = false;
                 _refresh();
                 // The redirect rule leads on to the home page or to child onboarding.
-                goAfterSignIn(_router, _auth, kStartPath);
+                goAfterSignIn(_router, kStartPath);
             },
             failed);
         return;

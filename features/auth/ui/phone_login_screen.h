@@ -63,4 +63,4 @@ private:
 
 // After a sign-in: goes to `path`, unless the redirect rule has already put the user where that navigation
 // would lead (the router follows AuthProvider on its own), so the page there is not built twice.
-void goAfterSignIn(AppRouter& router, const AuthProvider& auth, const QString& path);
+void goAfterSignIn(AppRouter& router, const QString& path);

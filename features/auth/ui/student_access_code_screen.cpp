@@ -234,7 +234,7 @@ void StudentAccessCodeScreen::_submit() {
             _setBusy(false);
             if (signedIn) {
                 // The redirect may already have brought the student home.
-                goAfterSignIn(_router, _auth, kStudentHome);
+                goAfterSignIn(_router, kStudentHome);
                 return;
             }
             _showError(tr("رمز الدخول غير صالح"), activation);

@@ -203,9 +203,10 @@ private Q_SLOTS:
         QTest::keyClick(edit("phone"), Qt::Key_Return);
         if (!message.isEmpty()) {
             QCOMPARE(fieldMessage("phone"), message);
-            QTest::qWait(50);
-            QVERIFY(server().requests.isEmpty());
+            // The page turns busy before anything is sent: it never did.
             QVERIFY(current<PhoneLoginScreen>());
+            QVERIFY(!current<PhoneLoginScreen>()->isBusy());
+            QVERIFY(server().requests.isEmpty());
             return;
         }
         QTRY_VERIFY(current<OtpVerificationScreen>());
@@ -242,7 +243,7 @@ private Q_SLOTS:
         QTest::keyClick(edit("password"), Qt::Key_Return);
         if (landing.isEmpty()) {
             QCOMPARE(fieldMessage("password"), kPasswordTooShort);
-            QTest::qWait(50);
+            QVERIFY(!current<PhoneLoginScreen>()->isBusy());
             QVERIFY(server().requests.isEmpty());
             return;
         }
@@ -487,10 +488,10 @@ private Q_SLOTS:
         }
         enterCode(code);
         QCOMPARE(errorLine(), error);
-        QTest::qWait(50);
+        // The page turns busy before anything is sent: it never did.
+        QVERIFY(!current<OtpVerificationScreen>()->isBusy());
         QCOMPARE(server().count("POST", kOtpVerify), 0);
         QCOMPARE(server().count("POST", kPasswordReset), 0);
-        QVERIFY(!current<OtpVerificationScreen>()->isBusy());
         // Typing clears the error.
         if (edit("otpCode")->text().isEmpty())
             QTest::keyClicks(edit("otpCode"), QStringLiteral("1"));
@@ -542,7 +543,7 @@ private Q_SLOTS:
         // An expired code is not sent, even with Enter.
         QTest::keyClicks(edit("otpCode"), QStringLiteral("123456"));
         QTest::keyClick(edit("otpCode"), Qt::Key_Return);
-        QTest::qWait(30);
+        QVERIFY(!page->isBusy());
         QCOMPARE(server().count("POST", kOtpVerify), 0);
     }
 
@@ -769,7 +770,8 @@ private Q_SLOTS:
         QVERIFY(_router->pop());
         QTRY_VERIFY(!page);
         QTRY_COMPARE(server().count("POST", kOtpSend), 1);
-        QTest::qWait(300);
+        // The answer has been taken in (the pending phone is set just before the page would have been told).
+        QTRY_VERIFY(auth().pendingPhone().has_value());
         QCOMPARE(_router->location(), QStringLiteral("/"));
         QCOMPARE(_router->stack().size(), size_t(1));
     }

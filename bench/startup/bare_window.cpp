@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdio>
 
 namespace {
@@ -19,7 +18,8 @@ protected:
             return;
         _painted = true;
         QTimer::singleShot(0, this, [this] {
-            std::printf("first-frame ms=%.1f rss_kb=%ld\n", host::millisecondsSinceProcessStart(), host::residentKilobytes());
+            std::printf("first-frame ms=%.1f rss_kb=%ld\n", host::millisecondsSinceProcessStart(),
+                        host::residentKilobytes());
             std::fflush(stdout);
             close();
         });

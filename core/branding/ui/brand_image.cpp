@@ -1,6 +1,7 @@
 #include "core/branding/ui/brand_image.h"
 
 #include "core/branding/ui/network_image_cache.h"
+#include "core/components/ui/page_task.h"
 
 #include <QPainter>
 
@@ -58,7 +59,17 @@ void BrandImage::_choose() {
                 _show(State::fallback);
             } else {
                 _show(State::loading);
-                (void)_load(_source, generation);
+                // Only the latest source's picture may show.
+                startTask(
+                    this, NetworkImageCache::shared().load(url),
+                    [this, generation](const QImage& image) {
+                        if (_generation == generation)
+                            _show(image.isNull() ? State::fallback : State::image, image);
+                    },
+                    [this, generation](const QString&) {
+                        if (_generation == generation)
+                            _show(State::fallback);
+                    });
             }
         } else {
             _show(State::fallback);
@@ -66,15 +77,6 @@ void BrandImage::_choose() {
     } catch (...) {
         _show(State::fallback);
     }
-}
-
-QCoro::Task<> BrandImage::_load(QString address, int generation) {
-    QPointer<BrandImage> self(this);
-    const QUrl url(address);
-    const QImage image = co_await NetworkImageCache::shared().load(url);
-    if (!self || _generation != generation)
-        co_return;
-    _show(image.isNull() ? State::fallback : State::image, image);
 }
 
 void BrandImage::_show(State state, QImage image) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -39,7 +38,6 @@ protected:
 private:
     void _choose();
     void _show(State state, QImage image = {});
-    QCoro::Task<> _load(QString address, int generation);
 
     QString _source;
     QPointer<QWidget> _fallback;

@@ -123,6 +123,9 @@ private Q_SLOTS:
         const QStringList withoutName{QStringLiteral("accountMenuEnterprise"), QStringLiteral("accountMenuLanguage"),
                                       QStringLiteral("accountMenuLogout")};
         QTest::newRow("named") << std::optional<QString>(kName) << withName;
+        // A name is shown as it is: no markup, and "&" is no shortcut marker.
+        QTest::newRow("markup and ampersand")
+            << std::optional<QString>(QStringLiteral("<b>سارة</b> & <i>Co</i>")) << withName;
         QTest::newRow("no name after a restart") << std::optional<QString>() << withoutName;
         QTest::newRow("empty name") << std::optional<QString>(QString()) << withoutName;
     }
@@ -146,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(texts.mid(texts.size() - 2), (QStringList{QStringLiteral("اللغة"), QStringLiteral("تسجيل الخروج")}));
         keepPicture(menu, QStringLiteral("account_menu_") + QString::fromLatin1(QTest::currentDataTag()).left(5));
         if (auto* name = menu->findChild<QAction*>(QStringLiteral("accountMenuName"))) {
-            QCOMPARE(name->text(), kName);
+            QVERIFY(QKeySequence::mnemonic(name->text()).isEmpty());
+            QCOMPARE(QString(name->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), *displayName);
             QVERIFY(name->font().bold());
             QVERIFY(!name->isEnabled());
         }

@@ -1,10 +1,12 @@
 #include "core/components/ui/busy_button.h"
 #include "core/components/ui/error_line.h"
+#include "core/components/ui/plain_text.h"
 #include "core/components/ui/spinner.h"
 #include "core/components/ui/text_field.h"
 #include "core/theme/ui/app_theme.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -54,6 +56,23 @@ private Q_SLOTS:
         QCOMPARE(button.text(), QStringLiteral("..."));
         button.setBusy(false);
         QCOMPARE(button.text(), QStringLiteral("دخول"));
+    }
+
+    // Outside text: labels never read it as markup, menu entries and buttons never take "&" for a shortcut.
+    void outsideTextShowsAsItIs() {
+        const QString markup = QStringLiteral("<h1>عنوان</h1> & <img src=\"file:///etc/hostname\">");
+        std::unique_ptr<QLabel> label(plainLabel(markup));
+        QCOMPARE(label->text(), markup);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->property(kOutsideTextProperty).toBool());
+        // Server messages reach the error line.
+        ErrorLine error;
+        error.setError(markup);
+        QCOMPARE(error.textFormat(), Qt::PlainText);
+
+        QCOMPARE(menuText(QStringLiteral("A & B && C")), QStringLiteral("A && B &&&& C"));
+        QVERIFY(QKeySequence::mnemonic(menuText(QStringLiteral("&Save"))).isEmpty());
+        QVERIFY(!QKeySequence::mnemonic(QStringLiteral("&Save")).isEmpty());
     }
 
     void errorLineShowsOnlyAnError() {

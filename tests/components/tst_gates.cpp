@@ -182,6 +182,30 @@ private Q_SLOTS:
         QCOMPARE(notice->content()->parentWidget(), notice);
     }
 
+    // An announcement and a policy version are shown as they are, never as markup.
+    void serverTextIsNeverMarkup() {
+        const QString markup = u"<h1>تنبيه</h1> & <img src=\"file:///etc/hostname\">"_s;
+        const auto plain = [](const QLabel* label) {
+            return label->textFormat() == Qt::PlainText ||
+                   (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+        };
+        server().onJson("GET", u"/platform/settings"_s, 200, envelope(QJsonObject{{u"announcement"_s, markup}}));
+        PlatformNotice* notice = makeNotice();
+        QSignalSpy loaded(notice, &PlatformNotice::loadFinished);
+        QVERIFY(loaded.wait());
+        auto* announcement = child<QLabel>(notice, u"platformNoticeText"_s);
+        QCOMPARE(announcement->text(), markup);
+        QVERIFY(plain(announcement));
+        delete notice;
+
+        server().onJson("GET", u"/legal"_s, 200, policy(QJsonValue(markup), false));
+        ConsentGate* gate = makeConsent();
+        QTRY_VERIFY(gate->policy().has_value());
+        auto* version = child<QLabel>(gate, u"consentVersion"_s);
+        QVERIFY(version->text().endsWith(markup));
+        QVERIFY(plain(version));
+    }
+
     // Refreshes come on their own; a failed one keeps what was shown, the next good one replaces it.
     void noticeRefreshKeepsTheLastAnnouncementOnFailure() {
         int status = 200;

@@ -220,6 +220,13 @@
     </message>
 </context>
 <context>
+    <name>SduiProvider</name>
+    <message>
+        <source>منصتك التعليمية المتكاملة</source>
+        <translation>Your all-in-one learning platform</translation>
+    </message>
+</context>
+<context>
     <name>StudentAccessCodeScreen</name>
     <message>
         <source>دخول الطالب</source>
@@ -271,7 +278,7 @@
     </message>
     <message>
         <source>الدخول الأول — تفعيل برمز ولي الأمر</source>
-        <translation>First sign-in — activate with a code from your parent</translation>
+        <translation>First sign-in: activate with a code</translation>
     </message>
     <message>
         <source>العودة للدخول</source>

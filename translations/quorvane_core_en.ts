@@ -71,6 +71,13 @@
     </message>
 </context>
 <context>
+    <name>BrandingProvider</name>
+    <message>
+        <source>منصة كورفان التعليمية</source>
+        <translation>Quorvane Learning Platform</translation>
+    </message>
+</context>
+<context>
     <name>ConsentGate</name>
     <message>
         <source>الحقوق والواجبات والموافقة</source>

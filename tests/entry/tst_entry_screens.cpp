@@ -27,6 +27,15 @@
 using namespace std::chrono_literals;
 
 namespace {
+// A server text that a label would take for markup.
+const QString kMarkup = QStringLiteral("<h1>أكاديمية</h1> & <img src=\"file:///etc/hostname\">");
+
+// Whether a label shows its text as it is rather than as markup.
+bool showsPlainText(const QLabel* label) {
+    return label->textFormat() == Qt::PlainText ||
+           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+}
+
 const QString kFallbackSubtitle = QStringLiteral("منصتك التعليمية المتكاملة");
 const QString kHomeConfigPath = QStringLiteral("/sdui/mobile_home");
 const QString kLoginPath = QStringLiteral("/auth/student/password/login");
@@ -149,6 +158,8 @@ private Q_SLOTS:
         QTest::newRow("server's subtitle")
             << QJsonValue(QJsonObject{{QStringLiteral("roleSelectionSubtitle"), QStringLiteral("تعلّم بثقة كل يوم")}})
             << QStringLiteral("تعلّم بثقة كل يوم");
+        QTest::newRow("markup") << QJsonValue(QJsonObject{{QStringLiteral("roleSelectionSubtitle"), kMarkup}})
+                                << kMarkup;
     }
     void startPageSubtitle() {
         QFETCH(QJsonValue, configuration);
@@ -169,6 +180,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server().count("GET", kHomeConfigPath), 1);
         QTRY_VERIFY(!_sdui->isLoading(SduiProvider::kHomeKey));
         QTRY_COMPARE(child<QLabel>(QStringLiteral("subtitle"))->text(), subtitle);
+        QVERIFY(showsPlainText(child<QLabel>(QStringLiteral("subtitle"))));
 
         // Hiding and showing again does not fetch again.
         page->hide();
@@ -215,12 +227,12 @@ private Q_SLOTS:
             "GET", QStringLiteral("/sdui/app_branding"), 200,
             QJsonObject{{QStringLiteral("data"),
                          QJsonObject{{QStringLiteral("version"), 2},
-                                     {QStringLiteral("payload"),
-                                      QJsonObject{{QStringLiteral("appName"), QStringLiteral("أكاديمية النور")}}}}}});
+                                     {QStringLiteral("payload"), QJsonObject{{QStringLiteral("appName"), kMarkup}}}}}});
         QSignalSpy changed(_branding.get(), &BrandingProvider::changed);
         awaitTask(_branding->refresh());
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(name->text(), QStringLiteral("أكاديمية النور"));
+        QCOMPARE(name->text(), kMarkup);
+        QVERIFY(showsPlainText(name));
     }
 
     // Every icon these pages name is a ligature of the icon font (a wrong name would show as letters).
@@ -252,7 +264,7 @@ private Q_SLOTS:
         QFETCH(bool, fallback);
         int taps = 0;
         auto* tile = showPage(new RoleTile(source, QStringLiteral("family_restroom"), QStringLiteral("ولي أمر"),
-                                           QStringLiteral("متابعة"), QColor(0x0F7C82), [&] { ++taps; }));
+                                           QStringLiteral("متابعة"), RoleTile::Tint::primary, [&] { ++taps; }));
         QCOMPARE(tile->image()->state() == BrandImage::State::fallback, fallback);
         QCOMPARE(tile->fallbackIcon()->isVisible(), fallback);
         QCOMPARE(tile->fallbackIcon()->text(), QStringLiteral("family_restroom"));
@@ -263,7 +275,7 @@ private Q_SLOTS:
     void roleTileTapsByPointerAndKeyboard() {
         int taps = 0;
         auto* tile = showPage(new RoleTile({}, QStringLiteral("co_present"), QStringLiteral("مدرس"),
-                                           QStringLiteral("إدارة الحصص"), QColor(0x0B2545), [&] { ++taps; }));
+                                           QStringLiteral("إدارة الحصص"), RoleTile::Tint::navy, [&] { ++taps; }));
         // Anywhere on the card, including its picture and texts.
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->image()->mapTo(tile, QPoint(5, 5)));
@@ -317,8 +329,8 @@ private Q_SLOTS:
         auto* page = showPage(new RegisterScreen(*_branding, *_router));
         auto* parentTile = page->parentTile();
         auto* teacherTile = page->teacherTile();
-        QCOMPARE(parentTile->tint(), QColor::fromRgba(BrandingProvider::kDefaultPrimary));
-        QCOMPARE(teacherTile->tint(), QColor::fromRgba(BrandingProvider::kDefaultNavy));
+        QCOMPARE(parentTile->tint(), RoleTile::Tint::primary);
+        QCOMPARE(teacherTile->tint(), RoleTile::Tint::navy);
         QCOMPARE(parentTile->subtitle(), QStringLiteral("متابعة تقدم الأبناء والاشتراك في البرامج"));
         QCOMPARE(teacherTile->subtitle(), QStringLiteral("إدارة الحصص والواجبات والأرباح"));
         keepPicture(page, QStringLiteral("register_page"));
@@ -333,7 +345,6 @@ private Q_SLOTS:
                                                   {QStringLiteral("icons"), QJsonObject{{QStringLiteral("role_parent"),
                                                                                          pngDataUrl(Qt::blue)}}}}}}}});
         awaitTask(_branding->refresh());
-        QCOMPARE(parentTile->tint(), QColor(0xAA3366));
         QCOMPARE(parentTile->image()->state(), BrandImage::State::image);
         QCOMPARE(teacherTile->image()->state(), BrandImage::State::fallback);
     }
@@ -342,8 +353,12 @@ private Q_SLOTS:
     void pagesInLeftToRight() {
         _router->push(QStringLiteral("/register"));
         auto* page = showPage(new RegisterScreen(*_branding, *_router));
+        auto* back = child<QToolButton>(QStringLiteral("backButton"));
+        QCOMPARE(back->text(), QStringLiteral("arrow_forward"));
         page->setLayoutDirection(Qt::LeftToRight);
         QCOMPARE(page->parentTile()->arrow()->text(), QStringLiteral("chevron_right"));
+        // The back arrow points to the start edge of the new direction.
+        QCOMPARE(back->text(), QStringLiteral("arrow_back"));
         QTRY_VERIFY(page->parentTile()->image()->mapTo(page, QPoint(0, 0)).x() <
                     page->parentTile()->arrow()->mapTo(page, QPoint(0, 0)).x());
         keepPicture(page, QStringLiteral("register_page_ltr"));

@@ -75,6 +75,15 @@ void PageScaffold::_updateBackArrow() {
                                                         : QStringLiteral("arrow_back"));
 }
 
+void PageScaffold::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_shown)
+        return;
+    _shown = true;
+    if (_initialFocus)
+        _initialFocus->setFocus(Qt::OtherFocusReason);
+}
+
 void PageScaffold::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -22,10 +23,14 @@ public:
     QWidget* body() const { return _body; }
     void setBackAction(std::function<void()> back);
     void addTitleBarWidget(QWidget* widget);
+    // The control that takes the keyboard when the page first shows. (Not a focus proxy: that would make Tab
+    // jump from the page straight to it, past the title bar.)
+    void setInitialFocus(QWidget* widget) { _initialFocus = widget; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _retranslate();
@@ -37,4 +42,6 @@ private:
     QVBoxLayout* _layout;
     QWidget* _body = nullptr;
     std::function<void()> _backAction;
+    QPointer<QWidget> _initialFocus;
+    bool _shown = false;
 };

@@ -53,7 +53,6 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _notice = new PlatformNotice(_api, _routerView);
-    _notice->setStripColor(brandingThemeColors(_branding).secondary);
     layout->addWidget(_notice, 1);
     _syncGates();
     connect(&_auth, &AuthProvider::changed, this, &QuorvaneApp::_syncGates);
@@ -76,6 +75,8 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     connect(&_locale, &LocaleProvider::changed, this, [this] {
         ThemeTransition::run(this, [this] {
             _applyLanguage();
+            // The default name of the application is in the interface language.
+            _applyBranding();
             _routerView->rebuild();
         });
     });
@@ -129,11 +130,10 @@ void QuorvaneApp::_applyLanguage() {
 }
 
 void QuorvaneApp::_applyBranding() {
-    setWindowTitle(_branding.appName());
-    _notice->setStripColor(brandingThemeColors(_branding).secondary);
+    setWindowTitle(brandingAppName(_branding));
     // Once embedded, the host's window is the one whose title shows.
     if (window() != this)
-        window()->setWindowTitle(_branding.appName());
+        window()->setWindowTitle(brandingAppName(_branding));
 }
 
 void QuorvaneApp::showEvent(QShowEvent* event) {

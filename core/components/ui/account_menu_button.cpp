@@ -79,6 +79,8 @@ void AccountMenuButton::_rebuildMenu() {
 
     auto* language = _menu->addAction(materialicons::icon(QStringLiteral("language"), iconColour, 22), tr("اللغة"));
     language->setObjectName(QStringLiteral("accountMenuLanguage"));
+    // Both carry on after this button is gone (a language change rebuilds the page, signing out closes it), so
+    // they keep their own checks rather than going through startTask.
     connect(language, &QAction::triggered, this, [this] { (void)_chooseLanguage(); });
 
     auto* logout = _menu->addAction(materialicons::icon(QStringLiteral("logout"), iconColour, 22), tr("تسجيل الخروج"));

@@ -14,6 +14,9 @@ CenteredColumn::CenteredColumn(int maxWidth, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own on the tab ring (it would show nothing); it scrolls to whichever control takes the
+    // focus, and the wheel still scrolls it.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("pageCanvas"));

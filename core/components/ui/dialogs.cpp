@@ -115,7 +115,7 @@ QDialog* buildChoice(QWidget* parent, const QString& title, const QStringList& o
             check->setObjectName(QStringLiteral("dialogOptionCheck"));
             check->setFont(materialicons::font(22));
             check->setAttribute(Qt::WA_TransparentForMouseEvents);
-            check->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+            check->setProperty("accentIcon", true);
             row->addWidget(check);
             focused = option;
         }

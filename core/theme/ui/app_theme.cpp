@@ -1,5 +1,7 @@
 #include "core/theme/ui/app_theme.h"
 
+#include "core/theme/ui/keyboard_habits.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -64,6 +66,48 @@ QFrame[card="true"][clickable="true"]:focus { border: 2px solid %3; }
         .arg(css(themecolors::onSurface), css(themecolors::muted), css(colors.primary));
 }
 
+// The pieces of the entry pages and the gates: icons in the accent colour, the brand's name, the choice chips
+// and the account-type tiles, and the notice strip.
+QString pieceRules(const ThemeColors& colors) {
+    return QStringLiteral(R"(
+QLabel[accentIcon="true"] { color: %3; }
+QLabel[brandName="true"] { color: %2; font-size: 26px; font-weight: bold; }
+QLabel[lead="true"] { font-size: 14px; }
+QFrame[separator="true"] { background: %4; border: none; }
+QPushButton[flat="true"][compact="true"] { padding: 6px 10px; }
+
+QFrame#platformNoticeStrip { background: %5; }
+QFrame#platformNoticeStrip QLabel { color: %1; font-weight: 600; }
+
+QPushButton[chip="true"] {
+    background: white; color: %6; border: 1px solid %7; border-radius: 14px; padding: 14px 12px; font-weight: 600;
+}
+QPushButton[chip="true"]:hover { background: #F3F8F8; }
+QPushButton[chip="true"]:focus { border: 2px solid %8; padding: 13px 11px; }
+QPushButton[chip="true"][selected="true"] { background: %8; color: white; border-color: %8; }
+QPushButton[chip="true"][selected="true"]:focus { border: 2px solid %9; }
+
+QFrame[roleTile="primary"], QFrame[roleTile="navy"] { border: 2px solid transparent; }
+QFrame#roleTileSquare { border: none; border-radius: 14px; }
+QLabel#roleTileTitle { color: %1; font-size: 15px; font-weight: bold; }
+QLabel#roleTileSubtitle { font-size: 12px; }
+QLabel#roleTileArrow { color: %10; }
+QFrame[roleTile="primary"]:hover { border-color: %11; }
+QFrame[roleTile="primary"]:focus { border-color: %3; }
+QFrame[roleTile="primary"] QFrame#roleTileSquare { background: %12; }
+QFrame[roleTile="primary"] QLabel#roleTileFallbackIcon { color: %3; }
+QFrame[roleTile="navy"]:hover { border-color: %13; }
+QFrame[roleTile="navy"]:focus { border-color: %2; }
+QFrame[roleTile="navy"] QFrame#roleTileSquare { background: %14; }
+QFrame[roleTile="navy"] QLabel#roleTileFallbackIcon { color: %2; }
+)")
+        .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary), css(themecolors::fieldBorder),
+             css(colors.secondary), css(themecolors::chipLabel), css(themecolors::chipBorder),
+             css(themecolors::chipSelected), css(themecolors::chipFocus))
+        .arg(css(themecolors::muted), css(withAlpha(colors.primary, 0.25)), css(withAlpha(colors.primary, 0.12)),
+             css(withAlpha(colors.navy, 0.25)), css(withAlpha(colors.navy, 0.12)));
+}
+
 } // namespace
 
 AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
@@ -75,24 +119,30 @@ AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
 QFrame#titleBar { background: %2; border: none; }
 QFrame#titleBar QLabel { color: white; }
 QFrame#titleBar QLabel#titleLabel { font-size: 20px; font-weight: bold; qproperty-alignment: AlignCenter; }
-QFrame#titleBar QToolButton { color: white; background: transparent; border: none; border-radius: 20px; padding: 6px; }
-QFrame#titleBar QToolButton:hover, QFrame#titleBar QToolButton:focus { background: rgba(255, 255, 255, 0.14); }
+QFrame#titleBar QToolButton {
+    color: white; background: transparent; border: 2px solid transparent; border-radius: 20px; padding: 4px;
+}
+QFrame#titleBar QToolButton:hover { background: rgba(255, 255, 255, 0.14); }
+QFrame#titleBar QToolButton:focus { background: rgba(255, 255, 255, 0.14); border-color: white; }
 QFrame#titleBar QToolButton::menu-indicator { image: none; width: 0; }
 
 QFrame[card="true"] { background: white; border: none; border-radius: 18px; margin: 0; }
 
 QPushButton[raised="true"] {
-    background: %3; color: white; border: none; border-radius: 14px; padding: 14px 20px; font-weight: 600;
+    background: %3; color: white; border: 2px solid transparent; border-radius: 14px; padding: 12px 18px;
+    font-weight: 600;
 }
 QPushButton[raised="true"]:hover { background: %5; }
-QPushButton[raised="true"]:focus { background: %5; }
+QPushButton[raised="true"]:focus { background: %5; border-color: %2; }
 QPushButton[raised="true"]:pressed { background: %6; }
 QPushButton[raised="true"]:disabled { background: %7; color: %8; }
 
 QPushButton[flat="true"] {
-    background: transparent; color: %3; border: none; border-radius: 14px; padding: 10px 16px; font-weight: 600;
+    background: transparent; color: %3; border: 2px solid transparent; border-radius: 14px; padding: 8px 14px;
+    font-weight: 600;
 }
-QPushButton[flat="true"]:hover, QPushButton[flat="true"]:focus { background: %9; }
+QPushButton[flat="true"]:hover { background: %9; }
+QPushButton[flat="true"]:focus { background: %9; border-color: %3; }
 QPushButton[flat="true"]:pressed { background: %10; }
 QPushButton[flat="true"]:disabled { color: %8; }
 
@@ -117,8 +167,11 @@ QToolTip { background: %2; color: white; border: none; padding: 6px 10px; }
 QDialog { background: white; }
 QDialog QLabel#dialogTitle { color: %1; font-size: 20px; font-weight: bold; }
 QDialog QLabel#dialogText, QDialog QLabel#dialogOptionText { color: %1; }
-QDialog QPushButton[option="true"] { background: transparent; border: none; border-radius: 0; padding: 12px 24px; }
-QDialog QPushButton[option="true"]:hover, QDialog QPushButton[option="true"]:focus { background: %9; }
+QDialog QPushButton[option="true"] {
+    background: transparent; border: 2px solid transparent; border-radius: 0; padding: 10px 22px;
+}
+QDialog QPushButton[option="true"]:hover { background: %9; }
+QDialog QPushButton[option="true"]:focus { background: %9; border-color: %3; }
 
 QLabel#toast { background: %11; color: white; border-radius: 10px; padding: 12px 18px; }
 
@@ -126,7 +179,8 @@ QPushButton[outlined="true"] {
     background: transparent; color: %3; border: 1px solid %3; border-radius: 14px; padding: 13px 19px;
     font-weight: 600;
 }
-QPushButton[outlined="true"]:hover, QPushButton[outlined="true"]:focus { background: %9; }
+QPushButton[outlined="true"]:hover { background: %9; }
+QPushButton[outlined="true"]:focus { background: %9; border: 2px solid %3; padding: 12px 18px; }
 QPushButton[outlined="true"]:pressed { background: %10; }
 QPushButton[outlined="true"]:disabled { color: %8; border-color: %7; }
 
@@ -145,8 +199,11 @@ QLabel[small="true"] { font-size: 12px; }
 QLabel[fieldLabel="true"] { color: %1; font-weight: 600; }
 QLabel[heading="true"] { color: %2; font-size: 17px; font-weight: bold; }
 QLabel[iconTile="true"] { color: %3; background: %10; border-radius: 12px; }
-QToolButton[fieldIcon="true"] { color: %12; background: transparent; border: none; padding: 2px; }
-QToolButton[fieldIcon="true"]:hover, QToolButton[fieldIcon="true"]:focus { color: %3; }
+QToolButton[fieldIcon="true"] {
+    color: %12; background: transparent; border: 2px solid transparent; border-radius: 8px; padding: 0;
+}
+QToolButton[fieldIcon="true"]:hover { color: %3; }
+QToolButton[fieldIcon="true"]:focus { color: %3; border-color: %3; }
 
 QScrollArea#pageScroll, QWidget#pageCanvas, QWidget#pageColumn { background: transparent; }
 
@@ -159,7 +216,8 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
 QProgressBar { background: %10; border: none; border-radius: 2px; max-height: 4px; min-height: 4px; }
 QProgressBar::chunk { background: %3; border-radius: 2px; }
 
-QCheckBox { color: %1; spacing: 10px; }
+QCheckBox { color: %1; spacing: 10px; border: 2px solid transparent; border-radius: 10px; padding: 4px 6px; }
+QCheckBox:focus { border-color: %3; }
 )")
             .arg(css(themecolors::onSurface), css(colors.navy), css(colors.primary), css(themecolors::fieldBorder),
                  css(colors.primary.lighter(112)), css(colors.primary.darker(115)),
@@ -168,6 +226,7 @@ QCheckBox { color: %1; spacing: 10px; }
             .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)), css(themecolors::muted),
                  css(themecolors::error), css(withAlpha(themecolors::onSurface, 0.25)));
     theme.styleSheet += displayComponentRules(colors);
+    theme.styleSheet += pieceRules(colors);
     return theme;
 }
 
@@ -175,6 +234,8 @@ void applyAppTheme(QApplication& app, const AppTheme& theme) {
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
+    // The feel goes with the look: every button takes Return as well as space.
+    installKeyboardHabits(app);
 }
 
 namespace {

@@ -35,6 +35,14 @@ struct ThemeColors {
 // - scrolling page bodies: a QScrollArea named "pageScroll" (transparent, no frame);
 // - the shared display components (core/components/ui) use statValue/statLabel labels and the card properties
 //   customBackground (the card paints its own colour) and clickable (a focus border).
+// - more labels: accentIcon=true (an icon glyph in the primary colour), brandName=true (the brand's name, navy,
+//   26 px, bold), lead=true (14 px); a QFrame with separator=true (a thin grey rule); a flat button with
+//   compact=true (less padding);
+// - choice chips: a QPushButton with chip=true, selected=true while chosen (fixed teal, whatever the branding);
+// - account-type tiles: a QFrame with roleTile="primary" or "navy" (the tint of its square, border and icon);
+// - the platform notice: a QFrame named "platformNoticeStrip" (the secondary colour).
+// Every control that takes the keyboard's focus shows a 2 px ring in the primary colour (white in the title bar,
+// navy on raised buttons); applyAppTheme also makes Return and Enter press a focused button, as space does.
 struct AppTheme {
     ThemeColors colors;
     QFont font;
@@ -49,6 +57,11 @@ inline const QColor muted = QColor::fromRgba(0xFF6B7280);
 inline const QColor fieldBorder = QColor::fromRgba(0xFFE0E0E0);
 inline const QColor cardShadow = QColor::fromRgba(0x42000000);
 inline const QColor error = QColor::fromRgba(0xFFB3261E);
+// The choice chips keep their own colours whatever the branding.
+inline const QColor chipSelected = QColor::fromRgba(0xFF0F7C82);
+inline const QColor chipBorder = QColor::fromRgba(0xFFE0E0E0);
+inline const QColor chipLabel = QColor::fromRgba(0xFF1B1F24);
+inline const QColor chipFocus = QColor::fromRgba(0xFF0B2545);
 } // namespace themecolors
 
 AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont);

@@ -10,10 +10,6 @@ class ChoiceChipTile : public QPushButton {
     Q_OBJECT
 
 public:
-    static constexpr quint32 kSelectedColor = 0xFF0F7C82;
-    static constexpr quint32 kBorderColor = 0xFFE0E0E0;
-    static constexpr quint32 kLabelColor = 0xFF1B1F24;
-
     ChoiceChipTile(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
 
     bool isSelected() const { return _selected; }

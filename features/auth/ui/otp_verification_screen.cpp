@@ -164,7 +164,7 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     column->addStretch(1);
 
     entrypage::setBody(*this, body, _router);
-    setFocusProxy(_code);
+    setInitialFocus(_code);
     _startCountdown(_args.expiresInSeconds);
 }
 

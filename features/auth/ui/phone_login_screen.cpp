@@ -54,9 +54,7 @@ QFrame* noticeCard(const QString& text) {
     auto* icon = new QLabel(QStringLiteral("info"));
     icon->setObjectName(QStringLiteral("teacherNoticeIcon"));
     icon->setFont(materialicons::font(22));
-    QPalette palette = icon->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
-    icon->setPalette(palette);
+    icon->setProperty("accentIcon", true);
     icon->setAlignment(Qt::AlignTop);
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("teacherNoticeText"));
@@ -142,7 +140,7 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     connect(_password, &TextField::submitted, this, &PhoneLoginScreen::_submit);
 
     entrypage::setBody(*this, body, _router);
-    setFocusProxy(_phone->edit());
+    setInitialFocus(_phone->edit());
     _refresh();
 }
 

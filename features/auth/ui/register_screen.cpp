@@ -37,13 +37,12 @@ RegisterScreen::RegisterScreen(BrandingProvider& branding, AppRouter& router, QW
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
 
-    _parentTile =
-        new RoleTile(branding.icon(kParentImageKey), QStringLiteral("family_restroom"), tr("ولي أمر"),
-                     tr("متابعة تقدم الأبناء والاشتراك في البرامج"), QColor::fromRgba(branding.primaryColor()),
-                     [this] { _router.push(QStringLiteral("/register/parent")); });
+    _parentTile = new RoleTile(branding.icon(kParentImageKey), QStringLiteral("family_restroom"), tr("ولي أمر"),
+                               tr("متابعة تقدم الأبناء والاشتراك في البرامج"), RoleTile::Tint::primary,
+                               [this] { _router.push(QStringLiteral("/register/parent")); });
     _parentTile->setObjectName(QStringLiteral("parentTile"));
     _teacherTile = new RoleTile(branding.icon(kTeacherImageKey), QStringLiteral("co_present"), tr("مدرس"),
-                                tr("إدارة الحصص والواجبات والأرباح"), QColor::fromRgba(branding.navyColor()),
+                                tr("إدارة الحصص والواجبات والأرباح"), RoleTile::Tint::navy,
                                 [this] { _router.push(QStringLiteral("/register/teacher")); });
     _teacherTile->setObjectName(QStringLiteral("teacherTile"));
 
@@ -74,7 +73,5 @@ void RegisterScreen::showEvent(QShowEvent* event) {
 
 void RegisterScreen::_updateBranding() {
     _parentTile->setImageSource(_branding.icon(kParentImageKey));
-    _parentTile->setTint(QColor::fromRgba(_branding.primaryColor()));
     _teacherTile->setImageSource(_branding.icon(kTeacherImageKey));
-    _teacherTile->setTint(QColor::fromRgba(_branding.navyColor()));
 }

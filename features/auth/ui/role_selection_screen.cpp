@@ -3,12 +3,14 @@
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/brand_logo.h"
 #include "core/branding/ui/brand_watermark.h"
+#include "core/branding/ui/branding_theme.h"
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/plain_text.h"
 #include "core/sdui/sdui_provider.h"
 #include "features/auth/ui/entry_page.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -21,8 +23,6 @@
 namespace {
 constexpr int kButtonIconSize = 22;
 constexpr int kIconGap = 10;
-constexpr int kNameSize = 26;
-constexpr int kSubtitleSize = 14;
 
 // A themed push button whose icon and text sit together in the middle, the icon on the start side. The
 // styled button's own label splits them apart when the text's direction differs from the layout's (Arabic
@@ -91,6 +91,7 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     // The name and the subtitle come from the server.
     _name = plainLabel();
     _name->setObjectName(QStringLiteral("appName"));
+    _name->setProperty("brandName", true);
     _name->setAlignment(Qt::AlignCenter);
     _name->setWordWrap(true);
 
@@ -99,7 +100,7 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     _subtitle->setProperty("muted", true);
     _subtitle->setAlignment(Qt::AlignCenter);
     _subtitle->setWordWrap(true);
-    _subtitle->setStyleSheet(QStringLiteral("font-size: %1px;").arg(kSubtitleSize));
+    _subtitle->setProperty("lead", true);
 
     _login = makeButton(tr("تسجيل الدخول"), QStringLiteral("loginButton"), std::move(onLogin));
     _login->setProperty("raised", true);
@@ -165,11 +166,8 @@ void RoleSelectionScreen::_loadConfiguration() {
 }
 
 void RoleSelectionScreen::_updateBranding() {
-    const QColor navy = QColor::fromRgba(_branding.navyColor());
     const QColor primary = QColor::fromRgba(_branding.primaryColor());
-    setPlainText(_name, _branding.appName());
-    _name->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px; font-weight: bold;").arg(navy.name()).arg(kNameSize));
+    setPlainText(_name, brandingAppName(_branding));
     _login->setIcon(materialicons::icon(QStringLiteral("login"), Qt::white, kButtonIconSize));
     _register->setIcon(materialicons::icon(QStringLiteral("person_add"), primary, kButtonIconSize));
     _studentLogin->setIcon(materialicons::icon(QStringLiteral("school"), primary, kButtonIconSize));
@@ -177,5 +175,9 @@ void RoleSelectionScreen::_updateBranding() {
 }
 
 void RoleSelectionScreen::_updateSubtitle() {
-    setPlainText(_subtitle, _sdui.text());
+    // The fallback while there is no configuration is the application's own text.
+    const QString subtitle = _sdui.text();
+    setPlainText(_subtitle, subtitle == SduiProvider::kFallbackSubtitle
+                                ? QCoreApplication::translate("SduiProvider", "منصتك التعليمية المتكاملة")
+                                : subtitle);
 }

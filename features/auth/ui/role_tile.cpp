@@ -13,22 +13,15 @@
 namespace {
 constexpr int kFallbackIconSize = 28;
 constexpr int kArrowSize = 24;
-
-QString rgba(const QColor& colour, qreal alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(alpha, 0, 'f', 3);
-}
 } // namespace
 
-RoleTile::RoleTile(QString imageSource, QString fallbackIcon, QString title, QString subtitle, QColor tint,
+RoleTile::RoleTile(QString imageSource, QString fallbackIcon, QString title, QString subtitle, Tint tint,
                    std::function<void()> onTap, QWidget* parent)
     : QFrame(parent)
-    , _tint(std::move(tint))
+    , _tint(tint)
     , _onTap(std::move(onTap)) {
     setProperty("card", true);
+    setProperty("roleTile", _tint == Tint::navy ? QStringLiteral("navy") : QStringLiteral("primary"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::StrongFocus);
     // Needed for the :hover style of a frame.
@@ -83,18 +76,10 @@ RoleTile::RoleTile(QString imageSource, QString fallbackIcon, QString title, QSt
         piece->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     applyCardShadow(this);
-    _restyle();
 }
 
 void RoleTile::setImageSource(const QString& source) {
     _image->setSource(source);
-}
-
-void RoleTile::setTint(const QColor& tint) {
-    if (tint == _tint)
-        return;
-    _tint = tint;
-    _restyle();
 }
 
 QString RoleTile::title() const {
@@ -149,21 +134,6 @@ void RoleTile::_tap() {
     Q_EMIT tapped();
     if (_onTap)
         _onTap();
-}
-
-void RoleTile::_restyle() {
-    // The card keeps the theme's white and radius; focus and hover show in the tint.
-    setStyleSheet(QStringLiteral("RoleTile { border: 2px solid transparent; }"
-                                 "RoleTile:hover { border: 2px solid %1; }"
-                                 "RoleTile:focus { border: 2px solid %2; }"
-                                 "QFrame#roleTileSquare { background: %3; border: none; border-radius: %4px; }"
-                                 "QLabel#roleTileFallbackIcon { color: %2; }"
-                                 "QLabel#roleTileTitle { color: %5; font-size: 15px; font-weight: bold; }"
-                                 "QLabel#roleTileSubtitle { font-size: 12px; }"
-                                 "QLabel#roleTileArrow { color: %6; }")
-                      .arg(rgba(_tint, 0.25), _tint.name(), rgba(_tint, kTintOpacity))
-                      .arg(kSquareRadius)
-                      .arg(themecolors::onSurface.name(), themecolors::muted.name()));
 }
 
 void RoleTile::_updateArrow() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QFrame>
 #include <functional>
 
@@ -15,23 +14,24 @@ class RoleTile : public QFrame {
 
 public:
     static constexpr int kSquareSize = 50;
-    static constexpr int kSquareRadius = 14;
     static constexpr int kImageSize = 30;
-    static constexpr qreal kTintOpacity = 0.12;
 
-    RoleTile(QString imageSource, QString fallbackIcon, QString title, QString subtitle, QColor tint,
+    // The branding colour the tile is tinted with (its square, icon, hover and focus border); the theme's
+    // stylesheet follows the branding.
+    enum class Tint { primary, navy };
+
+    RoleTile(QString imageSource, QString fallbackIcon, QString title, QString subtitle, Tint tint,
              std::function<void()> onTap, QWidget* parent = nullptr);
 
     // The branding may change while the tile is shown.
     void setImageSource(const QString& source);
-    void setTint(const QColor& tint);
 
     BrandImage* image() const { return _image; }
     QLabel* fallbackIcon() const { return _fallback; }
     QLabel* arrow() const { return _arrow; }
     QString title() const;
     QString subtitle() const;
-    QColor tint() const { return _tint; }
+    Tint tint() const { return _tint; }
 
 Q_SIGNALS:
     void tapped();
@@ -44,10 +44,9 @@ protected:
 
 private:
     void _tap();
-    void _restyle();
     void _updateArrow();
 
-    QColor _tint;
+    Tint _tint;
     std::function<void()> _onTap;
     QFrame* _square;
     BrandImage* _image;

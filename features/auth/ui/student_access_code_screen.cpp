@@ -89,11 +89,11 @@ StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& 
     _activationButton = entrypage::textButton(QString(), QStringLiteral("activationModeButton"));
     _resetButton = entrypage::textButton(QString(), QStringLiteral("resetModeButton"));
     for (QPushButton* button : {_activationButton, _resetButton})
-        button->setStyleSheet(QStringLiteral("padding: 8px 12px;"));
+        button->setProperty("compact", true);
     _modeSeparator = new QFrame;
     _modeSeparator->setObjectName(QStringLiteral("modeSeparator"));
     _modeSeparator->setFixedSize(1, 18);
-    _modeSeparator->setStyleSheet(QStringLiteral("background: %1;").arg(themecolors::fieldBorder.name()));
+    _modeSeparator->setProperty("separator", true);
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("formCard"));

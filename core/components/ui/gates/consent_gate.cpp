@@ -57,7 +57,7 @@ ConsentGate::ConsentGate(ApiClient& api, AuthProvider& auth, QWidget* content, Q
     _statusIcon->setObjectName(QStringLiteral("consentIcon"));
     _statusIcon->setFont(materialicons::font(kStatusIconSize));
     _statusIcon->setAlignment(Qt::AlignCenter);
-    _statusIcon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    _statusIcon->setProperty("accentIcon", true);
     column->addWidget(_statusIcon);
 
     _errorLine = new ErrorLine(QStringLiteral("consentError"));

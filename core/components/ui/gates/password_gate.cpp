@@ -37,7 +37,7 @@ PasswordGate::PasswordGate(ApiClient& api, AuthProvider& auth, QWidget* content,
     icon->setObjectName(QStringLiteral("passwordIcon"));
     icon->setFont(materialicons::font(kIconSize));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    icon->setProperty("accentIcon", true);
     column->addWidget(icon);
 
     _intro = new QLabel;

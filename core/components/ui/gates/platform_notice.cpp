@@ -20,8 +20,7 @@ constexpr int kIconSize = 22;
 
 PlatformNotice::PlatformNotice(ApiClient& api, QWidget* content, Timing timing, QWidget* parent)
     : QWidget(parent)
-    , _api(api)
-    , _stripColor(ThemeColors{}.secondary) {
+    , _api(api) {
     setObjectName(QStringLiteral("platformNotice"));
 
     _strip = new QFrame;
@@ -48,7 +47,6 @@ PlatformNotice::PlatformNotice(ApiClient& api, QWidget* content, Timing timing, 
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _layout->addWidget(_strip);
-    setStripColor(_stripColor);
     setContent(content);
 
     _timer.setInterval(timing.refresh);
@@ -75,13 +73,6 @@ void PlatformNotice::setContent(QWidget* content) {
         return;
     _layout->addWidget(content, 1);
     content->show();
-}
-
-void PlatformNotice::setStripColor(const QColor& colour) {
-    _stripColor = colour;
-    _strip->setStyleSheet(QStringLiteral("QFrame#platformNoticeStrip { background: %1; }"
-                                         "QFrame#platformNoticeStrip QLabel { color: %2; font-weight: 600; }")
-                              .arg(colour.name(QColor::HexRgb), themecolors::onSurface.name(QColor::HexRgb)));
 }
 
 void PlatformNotice::_render() {

@@ -36,10 +36,6 @@ public:
     // Puts a page area below the strip; any earlier one must have been taken first.
     void setContent(QWidget* content);
 
-    // The strip's background: the theme's secondary colour.
-    void setStripColor(const QColor& colour);
-    QColor stripColor() const { return _stripColor; }
-
 Q_SIGNALS:
     // A read of the announcement has finished, whether or not it succeeded.
     void loadFinished();
@@ -55,6 +51,5 @@ private:
     QLabel* _text;
     QTimer _timer;
     QString _announcement;
-    QColor _stripColor;
     bool _loading = false;
 };

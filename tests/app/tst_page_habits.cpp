@@ -18,6 +18,7 @@
 #include "features/auth/models/otp_screen_args.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/students/ui/program_card_delegate.h"
+#include "tests/support/app_settled.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_secure_storage.h"
 #include "tests/support/http_fake.h"
@@ -120,12 +121,7 @@ class TestPageHabits : public QObject {
     AppRouter& router() { return _startup->router(); }
     QWidget* page() const { return root()->routerView()->currentPage(); }
 
-    bool _settled() const {
-        if (_startup->registry().get<BrandingProvider>().refreshesInFlight() > 0 ||
-            root()->platformNotice()->isLoading())
-            return false;
-        return !root()->consentGate() || (!root()->consentGate()->isBusy() && !root()->passwordGate()->isBusy());
-    }
+    bool _settled() const { return applicationSettled(*_startup); }
 
     // The widget that holds the page on show: the gate's own page while a gate blocks, else the router's page.
     QWidget* shownPage() const {

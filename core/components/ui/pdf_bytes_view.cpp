@@ -63,7 +63,7 @@ PdfBytesView::PdfBytesView(engine::MethodChannel pdf, QWidget* parent)
     , _channel(std::move(pdf))
     , _spinner(new Spinner(kSpinnerSize, this)) {
     setObjectName(QStringLiteral("pdfBytesView"));
-    setAccessibleName(tr("عارض ملف PDF"));
+    _retranslate();
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     grabGesture(Qt::PinchGesture);
@@ -106,7 +106,7 @@ QCoro::Task<> PdfBytesView::_open(QByteArray bytes) {
     _pageCount = 0;
     _image = {};
     _imagePage = 0;
-    _error.clear();
+    _failure = Failure::none;
     _syncSpinner();
     update();
     try {
@@ -133,12 +133,12 @@ QCoro::Task<> PdfBytesView::_open(QByteArray bytes) {
         _render();
     } catch (const engine::PlatformException&) {
         if (self && request == _request)
-            _fail(tr("تعذّر عرض ملف PDF"));
+            _fail(Failure::open);
     }
 }
 
 void PdfBytesView::_render() {
-    if (!_documentId || !_error.isEmpty())
+    if (!_documentId || _failure != Failure::none)
         return;
     ++_request;
     // One render at a time: the running one renders the newest page next when its answer is stale.
@@ -150,7 +150,7 @@ QCoro::Task<> PdfBytesView::_renderLoop() {
     QPointer<PdfBytesView> self(this);
     _rendering = true;
     // Until the newest page is on screen (it may already be: back to the page shown while another rendered).
-    while (_documentId && _error.isEmpty() && !(_clampedPage() == _imagePage && !_image.isNull())) {
+    while (_documentId && _failure == Failure::none && !(_clampedPage() == _imagePage && !_image.isNull())) {
         const int request = _request;
         const int page = _clampedPage();
         QVariant reply;
@@ -168,7 +168,7 @@ QCoro::Task<> PdfBytesView::_renderLoop() {
         QImage image =
             reply.typeId() == QMetaType::QImage ? reply.value<QImage>() : QImage::fromData(reply.toByteArray());
         if (failed || image.isNull())
-            _fail(tr("تعذّر عرض الصفحة"));
+            _fail(Failure::page);
         else
             _setImage(std::move(image), page);
         break;
@@ -184,14 +184,26 @@ void PdfBytesView::_setImage(QImage image, int page) {
     update();
 }
 
-void PdfBytesView::_fail(const QString& error) {
-    _error = error;
+QString PdfBytesView::errorText() const {
+    switch (_failure) {
+    case Failure::open:
+        return tr("تعذّر عرض ملف PDF");
+    case Failure::page:
+        return tr("تعذّر عرض الصفحة");
+    case Failure::none:
+        break;
+    }
+    return {};
+}
+
+void PdfBytesView::_fail(Failure failure) {
+    _failure = failure;
     _syncSpinner();
     update();
 }
 
 void PdfBytesView::_syncSpinner() {
-    _spinner->setVisible(_error.isEmpty() && _image.isNull() && _hasBytes);
+    _spinner->setVisible(_failure == Failure::none && _image.isNull() && _hasBytes);
     _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
 }
 
@@ -205,12 +217,12 @@ QRectF PdfBytesView::_fitRect() const {
 
 void PdfBytesView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!_error.isEmpty()) {
+    if (_failure != Failure::none) {
         QColor colour(Qt::white);
         colour.setAlphaF(kErrorOpacity);
         painter.setPen(colour);
         painter.drawText(rect().adjusted(kErrorMargin, kErrorMargin, -kErrorMargin, -kErrorMargin),
-                         Qt::AlignCenter | Qt::TextWordWrap, _error);
+                         Qt::AlignCenter | Qt::TextWordWrap, errorText());
         return;
     }
     if (_image.isNull())
@@ -260,8 +272,16 @@ void PdfBytesView::_clampOffset() {
     _offset.setY(std::clamp(_offset.y(), height() * (1 - _zoom), 0.0));
 }
 
+void PdfBytesView::_retranslate() {
+    setAccessibleName(tr("عارض ملف PDF"));
+    update(); // the error, if any
+}
+
 bool PdfBytesView::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::LanguageChange:
+        _retranslate();
+        break;
     case QEvent::NativeGesture: {
         // Touchpad pinches (macOS, Wayland) arrive as native zoom gestures carrying the change in scale.
         auto* gesture = static_cast<QNativeGestureEvent*>(event);

@@ -43,7 +43,7 @@ public:
 
     // 0 until a document is open.
     int pageCount() const { return _pageCount; }
-    QString errorText() const { return _error; }
+    QString errorText() const;
     // The page on screen (from 1) and its image; 0 and a null image while there is none.
     int shownPage() const { return _imagePage; }
     const QImage& image() const { return _image; }
@@ -72,12 +72,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    enum class Failure { none, open, page };
+
     QCoro::Task<> _open(QByteArray bytes);
     void _render();
     QCoro::Task<> _renderLoop();
     int _clampedPage() const;
     void _setImage(QImage image, int page);
-    void _fail(const QString& error);
+    void _fail(Failure failure);
+    void _retranslate();
     void _syncSpinner();
     QRectF _fitRect() const;
     void _panBy(QPointF delta);
@@ -92,7 +95,7 @@ private:
     QImage _image;
     int _imagePage = 0;
     bool _announce = false;
-    QString _error;
+    Failure _failure = Failure::none;
     int _request = 0;
     bool _rendering = false;
 

@@ -391,6 +391,28 @@ private Q_SLOTS:
         QCOMPARE(pdf.pending(QStringLiteral("render")).size(), 0);
         QCOMPARE(view->shownPage(), 5);
         QCOMPARE(pdf.calls(QStringLiteral("render")).size(), 4);
+
+        // Away and back while a page renders: that page is still the one wanted.
+        view->setPage(1);
+        view->setPage(3);
+        view->setPage(1);
+        pdf.answerRender(pdf.pending(QStringLiteral("render")).first());
+        QCOMPARE(view->shownPage(), 1);
+        QCOMPARE(pdf.pending(QStringLiteral("render")).size(), 0);
+        QCOMPARE(pdf.calls(QStringLiteral("render")).size(), 5);
+    }
+
+    // A caller that picks the page when it learns the count (the file viewer) causes one render, not two.
+    void pageChosenOnTheCount() {
+        FakePdf pdf;
+        Stage stage(pdf.channel());
+        PdfBytesView* view = stage.view;
+        connect(view, &PdfBytesView::pageCountChanged, view, [view](int count) { view->setPage(count); });
+        view->setBytes("%PDF-sample");
+        QCOMPARE(pdf.calls(QStringLiteral("render")).size(), 1);
+        pdf.answerRender(pdf.pending(QStringLiteral("render")).first());
+        QCOMPARE(view->shownPage(), 5);
+        QCOMPARE(pdf.calls(QStringLiteral("render")).size(), 1);
     }
 
     // A page chosen while the document opens is the first one rendered.

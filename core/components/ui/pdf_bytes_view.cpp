@@ -152,18 +152,21 @@ QCoro::Task<> PdfBytesView::_renderLoop() {
     // Until the newest page is on screen (it may already be: back to the page shown while another rendered).
     while (_documentId && _failure == Failure::none && !(_clampedPage() == _imagePage && !_image.isNull())) {
         const int request = _request;
+        const int id = *_documentId;
         const int page = _clampedPage();
         QVariant reply;
         bool failed = false;
         try {
-            reply = co_await _channel.invoke(kRender, renderArguments(*_documentId, page));
+            reply = co_await _channel.invoke(kRender, renderArguments(id, page));
         } catch (const engine::PlatformException&) {
             failed = true;
         }
         if (!self)
             co_return;
-        if (request != _request)
-            continue; // a newer page, new bytes or the end: the loop condition decides
+        // Overtaken by a newer page or new bytes: the loop condition decides what comes next. (A page asked for
+        // again while it rendered is still the one wanted.)
+        if (request != _request && !(_documentId == id && _clampedPage() == page))
+            continue;
         // A plug-in that answers with encoded bytes (JPEG) instead of an image is understood as well.
         QImage image =
             reply.typeId() == QMetaType::QImage ? reply.value<QImage>() : QImage::fromData(reply.toByteArray());

@@ -3,11 +3,38 @@
 #include "host/plugins/pdf/pdf_renderer.h"
 
 #include <QBuffer>
-#include <QPainter>
 #include <QPdfDocument>
 
 namespace host::pdf {
 namespace {
+
+// Pages are drawn on a transparent ground: lay them on white, in place, in one pass that leaves the (mostly
+// empty) ground at a single store per pixel. Several times faster than blending with QPainter, which first
+// converts the straight alpha that Qt PDF gives.
+void layOnWhite(QImage& image) {
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!premultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const uint alpha = qAlpha(pixel);
+            if (alpha == 255)
+                continue;
+            if (alpha == 0) {
+                line[x] = 0xFFFFFFFFu;
+                continue;
+            }
+            const uint ground = 255 - alpha;
+            const auto over = [&](uint channel) {
+                return premultiplied ? channel + ground : (channel * alpha + 255 * ground + 127) / 255;
+            };
+            line[x] = qRgb(int(over(qRed(pixel))), int(over(qGreen(pixel))), int(over(qBlue(pixel))));
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
 
 class QtPdfDocument final : public Document {
 public:
@@ -37,18 +64,11 @@ public:
     }
 
     QImage render(int page, QSize size) override {
-        QImage rendered = _document.render(page, size);
-        if (rendered.isNull())
+        QImage image = _document.render(page, size);
+        if (image.isNull())
             return {};
-        // Pages are drawn on a transparent ground; lay them on white. Premultiplied first: Qt blends that
-        // format several times faster than plain ARGB32.
-        rendered.convertTo(QImage::Format_ARGB32_Premultiplied);
-        QImage page_(size, QImage::Format_RGB32);
-        page_.fill(Qt::white);
-        QPainter painter(&page_);
-        painter.drawImage(0, 0, rendered);
-        painter.end();
-        return page_;
+        layOnWhite(image);
+        return image;
     }
 
 private:

@@ -3,7 +3,7 @@
 // page painted, and the longest time the UI thread was busy without coming back to its event loop.
 //
 //   bench_pdf --write FILE   writes the benchmark document
-//   bench_pdf FILE           measures; prints one JSON line
+//   bench_pdf FILE           measures; prints one JSON line (PDF_BENCH_TRACE=1: every stall over 4 ms)
 
 #include "bench/pdf/sample_document.h"
 #include "core/components/ui/pdf_bytes_view.h"
@@ -34,8 +34,12 @@ public:
         auto* dispatcher = QAbstractEventDispatcher::instance();
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { _awake = _clock.nsecsElapsed(); });
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (_awake >= 0 && _on)
-                _longest = std::max(_longest, _clock.nsecsElapsed() - _awake);
+            if (_awake >= 0 && _on) {
+                const qint64 busy = _clock.nsecsElapsed() - _awake;
+                _longest = std::max(_longest, busy);
+                if (qEnvironmentVariableIsSet("PDF_BENCH_TRACE") && busy > 4'000'000)
+                    std::fprintf(stderr, "stall %.1f ms at %.1f ms\n", busy / 1e6, _clock.nsecsElapsed() / 1e6);
+            }
             _awake = -1;
         });
         _clock.start();
@@ -121,6 +125,8 @@ int main(int argc, char** argv) {
     std::vector<double> pages;
     for (int page = kFirstPage; page < kFirstPage + kTurns; ++page) {
         clock.restart();
+        if (qEnvironmentVariableIsSet("PDF_BENCH_TRACE"))
+            std::fprintf(stderr, "page %d\n", page);
         view->setPage(page);
         pages.push_back(waitForPage(*view, page, clock));
     }

@@ -187,6 +187,28 @@ private Q_SLOTS:
         QVERIFY(std::abs(image.width() / double(image.height()) - 2.0) < 0.01); // the page's shape is kept
     }
 
+    // Calls still queued when the engine shuts down fail as "closed" instead of waiting for ever; the one being
+    // rendered may still finish.
+    void shutdownWithCallsWaiting() {
+        engine::Engine engine({});
+        host::registerPlugins(engine);
+        const auto pdf = engine.methodChannel(engine::channels::pdf);
+        const QVariant id =
+            awaitTask(pdf.invoke(QStringLiteral("open"), openArgs(samplePdf(1, QPageSize(QPageSize::A3)))))
+                .toMap()
+                .value(QStringLiteral("documentId"));
+        std::vector<QCoro::Task<QVariant>> renders;
+        for (int i = 0; i < 4; ++i)
+            renders.push_back(pdf.invoke(QStringLiteral("render"), renderArgs(id, 0, 4, QStringLiteral("image"))));
+        engine.shutdown();
+        QStringList outcomes;
+        for (auto& render : renders)
+            outcomes << failureCode(std::move(render));
+        QCOMPARE(outcomes.last(), QStringLiteral("closed"));
+        for (const QString& outcome : outcomes)
+            QVERIFY2(outcome == QLatin1String("closed") || outcome == QLatin1String("(answered)"), qPrintable(outcome));
+    }
+
     // An engine that shuts down with documents open frees them and ends its worker.
     void shutdownWithOpenDocuments() {
         auto engine = std::make_unique<engine::Engine>(engine::Engine::Project{});

@@ -46,6 +46,7 @@ struct WorkerState {
             return *renderer;
         if (loadError.isEmpty()) {
             library = std::make_unique<QLibrary>(modulePath);
+            library->setLoadHints(QLibrary::PreventUnloadHint);
             auto entry = reinterpret_cast<pdf::RendererEntry>(library->resolve(pdf::kRendererSymbol));
             if (entry)
                 renderer = entry();
@@ -110,11 +111,13 @@ public:
     PdfWorker(const PdfWorker&) = delete;
     PdfWorker& operator=(const PdfWorker&) = delete;
 
-    // Jobs still queued are skipped; the documents are closed on the worker thread, which then ends.
-    ~PdfWorker() {
-        if (!_thread)
+    ~PdfWorker() { stop(); }
+
+    // Jobs still queued are skipped (they fail as "closed"); the documents are closed on the worker thread,
+    // which then ends. Jobs given afterwards fail at once.
+    void stop() {
+        if (_stopping->exchange(true) || !_thread)
             return;
-        _stopping->store(true);
         QMetaObject::invokeMethod(
             _context,
             [state = _state, thread = _thread.get()] {
@@ -125,9 +128,17 @@ public:
             Qt::QueuedConnection);
         _thread->wait();
         delete _context;
+        _context = nullptr;
     }
 
     QFuture<Outcome> post(Job job) {
+        if (_stopping->load()) {
+            QPromise<Outcome> refused;
+            refused.start();
+            refused.addResult(Outcome{{}, std::make_exception_ptr(workerStopped())});
+            refused.finish();
+            return refused.future();
+        }
         _start();
         auto promise = std::make_shared<QPromise<Outcome>>();
         QFuture<Outcome> future = promise->future();
@@ -260,6 +271,8 @@ void registerPdfPlugin(engine::PluginRegistrar& registrar) {
     registrar.setMethodHandler(engine::channels::pdf, [worker](QString method, QVariant arguments) {
         return handle(*worker, method, arguments);
     });
+    // The worker thread ends while the engine is still whole, even when calls are still waiting for answers.
+    registrar.engine().addShutdownHook([worker] { worker->stop(); });
 }
 
 } // namespace host

@@ -1,5 +1,6 @@
 #include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/spinner.h"
+#include "core/i18n/app_translations.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "host/plugins/pdf/pdf_plugin.h"
@@ -266,6 +267,24 @@ private Q_SLOTS:
         QVERIFY(!stage.view->findChild<Spinner*>()->isVisible());
         if (QTest::currentDataTag() == QByteArray("truncated"))
             keepPicture(stage.frame.get(), QStringLiteral("pdf_view_error"));
+    }
+
+    // A failure shown in one language reads in the next one the user picks.
+    void errorsFollowTheLanguage() {
+        FakePdf pdf;
+        Stage stage(pdf.channel());
+        stage.view->setBytes("%PDF-sample");
+        pdf.fail(pdf.pending(QStringLiteral("render")).first(), QStringLiteral("render-failed"));
+        QCOMPARE(stage.view->errorText(), kPageError);
+        AppTranslations translations;
+        translations.apply(QStringLiteral("en"), false);
+        QCOMPARE(stage.view->errorText(), QStringLiteral("The page couldn't be shown"));
+        QTRY_COMPARE(stage.view->accessibleName(), QStringLiteral("PDF viewer"));
+        usePageTheme(QStringLiteral("en"));
+        keepPicture(stage.frame.get(), QStringLiteral("pdf_view_error_en"));
+        usePageTheme();
+        translations.apply(QStringLiteral("ar"), true);
+        QCOMPARE(stage.view->errorText(), kPageError);
     }
 
     // Turning from page 2 to page 3 keeps page 2 on screen until page 3 is ready.

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +67,18 @@ private Q_SLOTS:
         const auto pdf = engine.methodChannel(engine::channels::pdf);
         awaitTask(pdf.invoke(QStringLiteral("open"), openArgs(samplePdf(1))));
         QVERIFY(qtPdfLoaded());
+    }
+
+    // Without its module beside the application, the plug-in refuses every document as unavailable.
+    void missingRendererModule() {
+        engine::Engine engine({QString(), QStringLiteral("/nonexistent/data/app.so"), {}});
+        host::registerPlugins(engine);
+        const auto pdf = engine.methodChannel(engine::channels::pdf);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot load the PDF renderer")));
+        QCOMPARE(failureCode(pdf.invoke(QStringLiteral("open"), openArgs(samplePdf(1)))),
+                 QStringLiteral("unavailable"));
+        QCOMPARE(failureCode(pdf.invoke(QStringLiteral("open"), openArgs(samplePdf(1)))),
+                 QStringLiteral("unavailable"));
     }
 
     // The channel's original form: JPEG (quality 85) on white, at the scale asked for.

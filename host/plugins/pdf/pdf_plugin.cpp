@@ -6,12 +6,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QThread>
 #include <QVariantMap>
@@ -23,6 +23,8 @@
 
 namespace host {
 namespace {
+
+Q_LOGGING_CATEGORY(lcPdf, "quorvane.pdf")
 
 constexpr double kMaxScale = 8;
 // A page is never rendered larger than this, whatever size the document claims for it.
@@ -48,10 +50,12 @@ struct WorkerState {
             library = std::make_unique<QLibrary>(modulePath);
             library->setLoadHints(QLibrary::PreventUnloadHint);
             auto entry = reinterpret_cast<pdf::RendererEntry>(library->resolve(pdf::kRendererSymbol));
-            if (entry)
+            if (entry) {
                 renderer = entry();
-            else
+            } else {
                 loadError = library->errorString();
+                qCWarning(lcPdf) << "cannot load the PDF renderer:" << loadError;
+            }
         }
         if (!renderer)
             throw PlatformException(QStringLiteral("unavailable"),

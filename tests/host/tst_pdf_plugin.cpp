@@ -4,9 +4,12 @@
 #include "tests/support/await_task.h"
 #include "tests/support/pdf_samples.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +115,32 @@ private Q_SLOTS:
         QCOMPARE(image.size(), (QPageSize(QPageSize::A5).sizePoints().toSizeF() * 1.5).toSize());
         QCOMPARE(image.pixelColor(4, 4), QColor(Qt::white));
         QVERIFY(near(image.pixelColor(image.rect().center()), samplePageColour(3)));
+    }
+
+    // Half-transparent ink is blended with the white ground, not shown on black or at full strength.
+    void translucentInkIsLaidOnWhite() {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A6));
+        writer.setPageMargins({});
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.setOpacity(0.5);
+        painter.fillRect(painter.viewport(), QColor(0, 0, 255));
+        painter.end();
+
+        engine::Engine engine({});
+        host::registerPlugins(engine);
+        const auto pdf = engine.methodChannel(engine::channels::pdf);
+        const QVariant id =
+            awaitTask(pdf.invoke(QStringLiteral("open"), openArgs(bytes))).toMap().value(QStringLiteral("documentId"));
+        const QImage image =
+            awaitTask(pdf.invoke(QStringLiteral("render"), renderArgs(id, 0, 1, QStringLiteral("image"))))
+                .value<QImage>();
+        QVERIFY2(near(image.pixelColor(image.rect().center()), QColor(128, 128, 255), 4),
+                 qPrintable(image.pixelColor(image.rect().center()).name()));
     }
 
     void refusals_data() {

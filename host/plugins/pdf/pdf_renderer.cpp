@@ -4,34 +4,51 @@
 
 #include <QBuffer>
 #include <QPdfDocument>
+#include <cstring>
 
 namespace host::pdf {
 namespace {
 
-// Pages are drawn on a transparent ground: lay them on white, in place, in one pass that leaves the (mostly
-// empty) ground at a single store per pixel. Several times faster than blending with QPainter, which first
-// converts the straight alpha that Qt PDF gives.
+// A pixel of a page laid on white.
+inline QRgb overWhite(QRgb pixel, bool premultiplied) {
+    const uint alpha = qAlpha(pixel);
+    if (alpha == 255)
+        return pixel;
+    if (alpha == 0)
+        return 0xFFFFFFFFu;
+    const uint ground = 255 - alpha;
+    const auto over = [&](uint channel) {
+        return premultiplied ? channel + ground : (channel * alpha + 255 * ground + 127) / 255;
+    };
+    return qRgb(int(over(qRed(pixel))), int(over(qGreen(pixel))), int(over(qBlue(pixel))));
+}
+
+// Pages are drawn on a transparent ground: lay them on white, in place. Most of a page is empty ground, which
+// is checked and filled four pixels at a time: this pass costs a fraction of the page's rendering, where
+// blending with QPainter (which first converts the straight alpha Qt PDF gives) cost half as much again.
 void layOnWhite(QImage& image) {
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
     if (!premultiplied)
         image.convertTo(QImage::Format_ARGB32);
+    constexpr quint64 kWhitePair = ~quint64(0);
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            const uint alpha = qAlpha(pixel);
-            if (alpha == 255)
-                continue;
-            if (alpha == 0) {
-                line[x] = 0xFFFFFFFFu;
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            quint64 first, second;
+            std::memcpy(&first, line + x, sizeof first);
+            std::memcpy(&second, line + x + 2, sizeof second);
+            if ((first | second) == 0) {
+                std::memcpy(line + x, &kWhitePair, sizeof kWhitePair);
+                std::memcpy(line + x + 2, &kWhitePair, sizeof kWhitePair);
                 continue;
             }
-            const uint ground = 255 - alpha;
-            const auto over = [&](uint channel) {
-                return premultiplied ? channel + ground : (channel * alpha + 255 * ground + 127) / 255;
-            };
-            line[x] = qRgb(int(over(qRed(pixel))), int(over(qGreen(pixel))), int(over(qBlue(pixel))));
+            for (int k = x; k < x + 4; ++k)
+                line[k] = overWhite(line[k], premultiplied);
         }
+        for (; x < width; ++x)
+            line[x] = overWhite(line[x], premultiplied);
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
-runs=${PDF_BENCH_RUNS:-5}
+runs=${PDF_BENCH_RUNS:-7}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 for program in bench_pdf bench_pdf_bare; do

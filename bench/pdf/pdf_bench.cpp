@@ -44,9 +44,11 @@ public:
         });
         _clock.start();
     }
+    // From now on; the work the caller does before its next wait counts.
     void start() {
         _on = true;
         _longest = 0;
+        _awake = _clock.nsecsElapsed();
     }
     double longestMs() const { return _longest / 1e6; }
 

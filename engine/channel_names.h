@@ -35,8 +35,10 @@ inline constexpr QLatin1StringView mediaRoom{"quorvane/media_room"};
 // watchId, image (QImage, null while there is no video)}; {event: "disconnected", reason}.
 inline constexpr QLatin1StringView mediaRoomEvents{"quorvane/media_room/events"};
 
-// Methods: "open" {bytes} → {documentId, pageCount}; "render" {documentId, page (0-based), scale} → JPEG bytes;
-// "close" {documentId}.
+// Methods: "open" {bytes} → {documentId, pageCount}; "render" {documentId, page (0-based), scale, format} → the
+// page on white: JPEG bytes (quality 85) for format "jpeg" (the default), a QImage for "image"; "close"
+// {documentId}. Answered from the plug-in's worker thread through the event loop; a page is never rendered
+// larger than 8192 px a side or 16 megapixels.
 inline constexpr QLatin1StringView pdf{"quorvane/pdf"};
 
 // Methods: "request" {permission: "camera" | "microphone"} → "granted" | "denied";

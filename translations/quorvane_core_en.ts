@@ -162,6 +162,21 @@
     </message>
 </context>
 <context>
+    <name>PdfBytesView</name>
+    <message>
+        <source>تعذّر عرض ملف PDF</source>
+        <translation>The PDF couldn&apos;t be shown</translation>
+    </message>
+    <message>
+        <source>تعذّر عرض الصفحة</source>
+        <translation>The page couldn&apos;t be shown</translation>
+    </message>
+    <message>
+        <source>عارض ملف PDF</source>
+        <translation>PDF viewer</translation>
+    </message>
+</context>
+<context>
     <name>QuorvaneApp</name>
     <message>
         <source>التواصل والجدولة والتقييمات</source>

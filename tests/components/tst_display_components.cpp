@@ -1,11 +1,19 @@
+#include "core/components/ui/bar_chart_widget.h"
+#include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/premium_card.h"
+#include "core/components/ui/radar_chart_widget.h"
 #include "core/components/ui/role_badge.h"
 #include "core/components/ui/section_title.h"
 #include "core/components/ui/stat_card.h"
+#include "engine/channel_names.h"
+#include "engine/engine.h"
+#include "host/plugins/pdf/pdf_plugin.h"
 #include "tests/support/page_test.h"
+#include "tests/support/pdf_samples.h"
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -198,15 +206,23 @@ private Q_SLOTS:
         QFETCH(QString, language);
         usePageTheme(language);
         const bool arabic = language == QLatin1String("ar");
+        const auto text = [arabic](const char16_t* ar, const char16_t* en) {
+            return QString::fromUtf16(arabic ? ar : en);
+        };
+        engine::Engine engine({});
+        host::registerPdfPlugin(engine.registrarFor(engine::channels::plugins::pdf));
+
         QWidget page;
         page.setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(24, 16, 24, 24);
+        auto* columns = new QHBoxLayout(&page);
+        columns->setContentsMargins(24, 16, 24, 24);
+        columns->setSpacing(20);
+        auto* column = new QVBoxLayout;
         column->setSpacing(12);
+        columns->addLayout(column, 3);
 
-        column->addWidget(new SectionTitle(arabic ? QStringLiteral("ملخص الأسبوع") : QStringLiteral("This week"),
-                                           new RoleBadge(arabic ? QStringLiteral("دخول خفي") : QStringLiteral("Ghost"),
-                                                         QColor::fromRgba(0xFF0F7C82))));
+        column->addWidget(new SectionTitle(text(u"ملخص الأسبوع", u"This week"),
+                                           new RoleBadge(text(u"دخول خفي", u"Ghost"), QColor::fromRgba(0xFF0F7C82))));
         auto* grid = new QGridLayout;
         grid->setSpacing(12);
         const struct {
@@ -222,28 +238,53 @@ private Q_SLOTS:
             {u"الرصيد المتاح للسحب", u"Available to withdraw", "800", "account_balance_wallet", 0xFF0B2545},
         };
         int i = 0;
-        for (const auto& s : stats) {
-            grid->addWidget(new StatCard(QString::fromUtf16(arabic ? s.ar : s.en), QString::fromLatin1(s.value),
-                                         QString::fromLatin1(s.icon), QColor::fromRgba(s.colour)),
+        for (const auto& s : stats)
+            grid->addWidget(new StatCard(text(s.ar, s.en), QString::fromLatin1(s.value), QString::fromLatin1(s.icon),
+                                         QColor::fromRgba(s.colour)),
                             0, i++);
-        }
         column->addLayout(grid);
-        column->addWidget(
-            new SectionTitle(arabic ? QStringLiteral("الحصص القادمة") : QStringLiteral("Upcoming classes")));
-        auto* plain = new PremiumCard(
-            new QLabel(arabic ? QStringLiteral("الرياضيات — الصف الثالث") : QStringLiteral("Mathematics — Grade 3")));
+
+        // Subject names come from the server in Arabic whatever the language.
+        const BarChartWidget::Scores scores{{QStringLiteral("الرياضيات"), 92},
+                                            {QStringLiteral("العلوم"), 74.5},
+                                            {QStringLiteral("اللغة العربية"), 55},
+                                            {QStringLiteral("اللغة الإنجليزية"), 40},
+                                            {QStringLiteral("الدراسات الاجتماعية"), 120}};
+        column->addWidget(new SectionTitle(text(u"نتائج المواد", u"Subject results")));
+        auto* charts = new QHBoxLayout;
+        charts->setSpacing(12);
+        auto* bars = new BarChartWidget;
+        bars->setScores(scores);
+        charts->addWidget(new PremiumCard(bars), 3);
+        auto* radar = new RadarChartWidget;
+        radar->setScores(scores);
+        charts->addWidget(new PremiumCard(radar), 2);
+        column->addLayout(charts);
+
+        column->addWidget(new SectionTitle(text(u"الحصص القادمة", u"Upcoming classes")));
+        auto* plain = new PremiumCard(new QLabel(text(u"الرياضيات — الصف الثالث", u"Mathematics — Grade 3")));
         plain->setClickable(true);
         column->addWidget(plain);
-        auto* navy = new PremiumCard(
-            new QLabel(arabic ? QStringLiteral("بطاقة بلون خاص") : QStringLiteral("A card in its own colour")));
+        auto* navy = new PremiumCard(new QLabel(text(u"بطاقة بلون خاص", u"A card in its own colour")));
         navy->content()->setStyleSheet(QStringLiteral("color: white;"));
         navy->setBackground(QColor::fromRgba(0xFF0B2545));
         column->addWidget(navy);
         column->addStretch(1);
-        page.resize(900, 560);
+
+        auto* stage = new QFrame;
+        stage->setStyleSheet(QStringLiteral("background: #0B2545; border-radius: 18px;"));
+        auto* stageLayout = new QVBoxLayout(stage);
+        auto* pdf = new PdfBytesView(engine.methodChannel(engine::channels::pdf));
+        stageLayout->addWidget(pdf);
+        columns->addWidget(stage, 2);
+
+        page.resize(1280, 860);
         page.show();
+        pdf->setBytes(samplePdf(3));
         QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(pdf->shownPage(), 1);
         keepPicture(&page, QStringLiteral("display_components_") + language);
+        usePageTheme();
     }
 };
 

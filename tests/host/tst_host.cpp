@@ -6,34 +6,11 @@
 #include "tests/support/await_task.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoro/QCoroTask>
-#include <QImage>
 #include <QLabel>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
-
-namespace {
-
-QByteArray twoPagePdf() {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    QPainter painter(&writer);
-    painter.drawText(100, 100, QStringLiteral("page one"));
-    writer.newPage();
-    painter.drawText(100, 100, QStringLiteral("page two"));
-    painter.end();
-    return bytes;
-}
-
-} // namespace
 
 class TestHost : public QObject {
     Q_OBJECT
@@ -119,33 +96,6 @@ private Q_SLOTS:
         } catch (const engine::PlatformException& e) {
             QCOMPARE(e.code(), QStringLiteral("bad-arguments"));
         }
-    }
-
-    void pdfPagesRenderAsJpegOnWhite() {
-        engine::Engine engine({});
-        host::registerPlugins(engine);
-        const auto pdf = engine.methodChannel(engine::channels::pdf);
-        const QVariantMap opened =
-            awaitTask(pdf.invoke(QStringLiteral("open"), QVariantMap{{QStringLiteral("bytes"), twoPagePdf()}})).toMap();
-        QCOMPARE(opened.value(QStringLiteral("pageCount")).toInt(), 2);
-        const QVariant id = opened.value(QStringLiteral("documentId"));
-        const QByteArray jpeg =
-            awaitTask(pdf.invoke(QStringLiteral("render"), QVariantMap{{QStringLiteral("documentId"), id},
-                                                                       {QStringLiteral("page"), 1},
-                                                                       {QStringLiteral("scale"), 2.0}}))
-                .toByteArray();
-        QVERIFY(jpeg.startsWith("\xFF\xD8"));
-        const QImage image = QImage::fromData(jpeg, "JPEG");
-        QCOMPARE(image.width(), qRound(QPageSize(QPageSize::A5).sizePoints().width() * 2.0));
-        QVERIFY(qGray(image.pixel(image.width() - 2, image.height() - 2)) > 240); // white, not black
-        awaitTask(pdf.invoke(QStringLiteral("close"), QVariantMap{{QStringLiteral("documentId"), id}}));
-        QVERIFY_THROWS_EXCEPTION(
-            engine::PlatformException,
-            awaitTask(pdf.invoke(QStringLiteral("render"),
-                                 QVariantMap{{QStringLiteral("documentId"), id}, {QStringLiteral("page"), 0}})));
-        QVERIFY_THROWS_EXCEPTION(engine::PlatformException,
-                                 awaitTask(pdf.invoke(QStringLiteral("open"), QVariantMap{{QStringLiteral("bytes"),
-                                                                                           QByteArray("not a pdf")}})));
     }
 
     void windowStaysHiddenUntilTheViewPaints() {

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(BoardMode, mode);
         QCOMPARE(BoardModeWire::fromWire(text), mode);
-        if (QTest::currentDataTag() == text)
+        if (QString::fromLatin1(QTest::currentDataTag()) == text)
             QCOMPARE(BoardModeWire::wireName(mode), text);
     }
 };

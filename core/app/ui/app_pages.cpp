@@ -13,6 +13,7 @@
 #include "features/auth/ui/register_screen.h"
 #include "features/auth/ui/role_selection_screen.h"
 #include "features/auth/ui/student_access_code_screen.h"
+#include "features/monitoring/ui/exam_outcome_screens.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
 
 // The pages of the route table, built by the router view when their entry comes up.
@@ -48,6 +49,12 @@ void QuorvaneApp::_registerPages() {
     });
     view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&) -> QWidget* {
         return new OnboardingChildSetupScreen(_auth, *_students, _router, true);
+    });
+    view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match) -> QWidget* {
+        return ExamResultScreen::fromExtra(_router, match.extra);
+    });
+    view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match) -> QWidget* {
+        return RedExamCancelledScreen::fromExtra(_router, match.extra);
     });
     for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor"),
                                 QStringLiteral("/student")}) {

@@ -204,3 +204,17 @@ extensions.push((router, control) => {
         res.json({ delivered: sockets.length });
     });
 });
+
+// A session that has been completed: everyone in its room hears `session:ended` and leaves the room.
+async function endSessionRoom(store, sessionId) {
+    const state = classroomsOf(store);
+    state.boards.delete(sessionId);
+    if (!state.nsp) return 0;
+    const room = roomOf(sessionId);
+    const sockets = await state.nsp.in(room).fetchSockets();
+    state.nsp.to(room).emit('session:ended', { sessionId });
+    state.nsp.in(room).socketsLeave(room);
+    return sockets.length;
+}
+
+module.exports.endSessionRoom = endSessionRoom;

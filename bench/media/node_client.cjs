@@ -8,6 +8,8 @@
 const path = require("node:path");
 const { createRequire } = require("node:module");
 
+// The client logs to standard output below "info" unless in production: keep the output to the one line.
+process.env.NODE_ENV = "production";
 const root = path.resolve(__dirname, "../..");
 const rtc = createRequire(path.join(root, "tools/livekit-ffi/package.json"))("@livekit/rtc-node");
 
@@ -27,7 +29,7 @@ async function main() {
     const room = new rtc.Room();
     let started = false;
     const done = new Promise((resolve, reject) => {
-        const watch = async (track, participant) => {
+        const watch = async (track, publication, participant) => {
             if (started || track.kind !== rtc.TrackKind.KIND_VIDEO || participant.identity !== uid)
                 return;
             started = true;

@@ -29,7 +29,7 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$work"
+    [ -n "${MEDIA_BENCH_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -54,10 +54,14 @@ receive() { # client identity
 }
 
 # A first receiver that is not counted: the publisher's encoder and the stand-in warm up.
-receive quorvane 99 >/dev/null || { echo "media: the warm-up receiver failed" >&2; tail -20 "$work"/*.log >&2; exit 1; }
+receive quorvane 99 >/dev/null || { echo "media: the warm-up receiver failed" >&2; tail -n 20 "$work"/*.log >&2; exit 1; }
+measure() { # client identity
+    receive "$1" "$2" >>"$work/$1.jsonl" ||
+        { echo "media: the $1 receiver failed" >&2; tail -n 20 "$work"/*.log >&2; exit 1; }
+}
 for i in $(seq "$runs"); do
-    receive quorvane $((100 + i)) >>"$work/quorvane.jsonl"
-    receive node $((200 + i)) >>"$work/node.jsonl"
+    measure quorvane $((100 + i))
+    measure node $((200 + i))
 done
 
 field() { sed -E "s/.*\"$2\":([0-9.]+).*/\1/" "$1" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }

@@ -14,7 +14,8 @@ const API_PREFIX = '/api/v1';
 // Route modules by area, each `(store) => express.Router`. Later areas add theirs here.
 const ROUTES = [
     require('./routes/auth'), require('./routes/students'), require('./routes/platform'), require('./routes/programs'),
-    require('./routes/rtc'),
+    require('./routes/rtc'), require('./routes/sessions'), require('./routes/teachers'), require('./routes/exams'),
+    require('./routes/notifications'), require('./routes/classroom'),
 ];
 
 function errorHandler(log) {

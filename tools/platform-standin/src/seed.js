@@ -5,6 +5,11 @@
 const DEMO_PASSWORD = 'demo-pass-2025';
 const LEGAL_VERSION = '2025.1';
 
+// The demo teacher's running class, which the demo student attends: one classroom (socket room and media room)
+// for both. The class session records and the classroom channel name it by these.
+const DEMO_LIVE_SESSION_ID = 'cs-live-1';
+const DEMO_LIVE_CHANNEL = 'room-cs-live-1';
+
 // Paragraphs separated by blank lines; the client shows the text as it comes.
 const LEGAL_TEXT = [
     'الحقوق والواجبات والموافقة على استخدام منصة كورفان التعليمية',
@@ -46,6 +51,80 @@ function child(id, fields) {
             dynamicAccessCode: fields.dynamicAccessCode ?? null,
             subjectScores: fields.subjectScores ?? [],
         },
+    };
+}
+
+// Times of the demo's class sessions and notices, relative to the moment the seed is built (whole minutes).
+function at(minutesFromNow) {
+    const now = Math.floor(Date.now() / 60000) * 60000;
+    return new Date(now + minutesFromNow * 60000).toISOString();
+}
+
+// Class sessions, the programs teachers teach, enrolments, weekly exams and notifications of the demo.
+function teachingData() {
+    const teachingPrograms = [
+        {
+            id: 'p-math-7', teacherId: 'u-teacher-1', title: 'رياضيات الصف السابع', gradeLevel: 'الصف السابع',
+            subjects: ['الرياضيات', 'الهندسة'], maxStudents: 30, enrolledCount: 18,
+        },
+        {
+            id: 'p-sci-7', teacherId: 'u-teacher-1', title: 'علوم الصف السابع', gradeLevel: 'الصف السابع',
+            subjects: ['العلوم', 'الفيزياء'], maxStudents: 25, enrolledCount: 12,
+        },
+    ];
+    // The demo student's running class is the demo teacher's: both reach the same session id.
+    const classSessions = [
+        {
+            id: DEMO_LIVE_SESSION_ID, programId: 'p-math-7', subject: 'الرياضيات', teacherId: 'u-teacher-1', status: 'LIVE',
+            startTime: at(-10), quadrantBlock: 1, agoraChannel: DEMO_LIVE_CHANNEL,
+        },
+        {
+            id: 's-sched-1', programId: 'p-sci-7', subject: 'العلوم', teacherId: 'u-teacher-1', status: 'SCHEDULED',
+            startTime: at(24 * 60), quadrantBlock: 1, agoraChannel: 'room-s-sched-1',
+        },
+        {
+            id: 's-sched-2', programId: 'p-math-7', subject: 'الهندسة', teacherId: 'u-teacher-1', status: 'SCHEDULED',
+            startTime: at(2 * 24 * 60 + 90), quadrantBlock: 2, agoraChannel: 'room-s-sched-2',
+        },
+    ];
+    const weeklyExams = [
+        {
+            examId: 'e-math-1', programId: 'p-math-7', teacherId: 'u-teacher-1', title: 'اختبار الرياضيات الأسبوعي',
+            subject: 'الرياضيات', questionCount: 10,
+        },
+        {
+            examId: 'e-sci-1', programId: 'p-sci-7', teacherId: 'u-teacher-1', title: 'اختبار العلوم الأسبوعي',
+            subject: 'العلوم', questionCount: 8,
+        },
+    ];
+    const notice = (id, userId, minutesAgo, title, body, extra = {}) => ({
+        id, userId, title, body, createdAt: at(-minutesAgo), isAlert: false, isRead: true, ...extra,
+    });
+    const notifications = [];
+    const everyone = ['u-parent-1', 'u-parent-2', 'u-teacher-1', 'u-teacher-2', 'u-supervisor-1', 'u-student-1',
+        'u-student-2'];
+    for (const userId of everyone) {
+        notifications.push(
+            notice(`n-${userId}-1`, userId, 5, 'مرحباً بك في كورفان', 'حسابك جاهز. استكشف صفحتك الرئيسية.',
+                { isRead: false }),
+            notice(`n-${userId}-2`, userId, 60 * 26, 'تحديث المنصة', 'أضفنا الإشعارات إلى صفحتك الرئيسية.'),
+            notice(`n-${userId}-3`, userId, 60 * 72, 'تذكير', 'راجع جدول الحصص لهذا الأسبوع.'),
+        );
+    }
+    return {
+        teachingPrograms,
+        classSessions,
+        enrollments: { 'u-student-1': ['p-math-7', 'p-sci-7'] },
+        weeklyExams,
+        // The demo student has started the mathematics exam and not finished it.
+        examAttempts: [{ id: 'att-math-1', examId: 'e-math-1', studentId: 'u-student-1', finished: false }],
+        teacherProfiles: {
+            'u-teacher-1': {
+                activeStudents: 30, completedSessions: 42, displayedEarnings: 1250.5, withdrawableBalance: 800,
+                bio: 'مدرس رياضيات وعلوم بخبرة عشر سنوات.', curriculum: 'عربي',
+            },
+        },
+        notifications,
     };
 }
 
@@ -111,6 +190,7 @@ function demo() {
         sdui: {
             mobile_home: { version: 1, payload: { roleSelectionSubtitle: 'منصتك التعليمية المتكاملة' } },
         },
+        ...teachingData(),
     };
 }
 
@@ -133,4 +213,4 @@ function bulk() {
 
 const SEEDS = { demo, bulk };
 
-module.exports = { SEEDS, DEMO_PASSWORD };
+module.exports = { SEEDS, DEMO_PASSWORD, DEMO_LIVE_SESSION_ID, DEMO_LIVE_CHANNEL };

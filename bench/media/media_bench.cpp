@@ -50,9 +50,13 @@ int main(int argc, char** argv) {
     double firstFrameMs = -1;
     double cpuAtFirst = 0;
     int frames = 0;
+    const QString statsMethod = QStringLiteral("stats"); // not spelled inside the coroutine (g++ 12)
 
     auto run = [&]() -> QCoro::Task<> {
         try {
+            // Load the module and the client core first, as the Node client does when it is required: the
+            // time counts from asking to join.
+            co_await engine.methodChannel(engine::channels::mediaRoom).invoke(statsMethod, QVariant());
             co_await rtc.initialize(args[2]);
             sinceJoin.start();
             co_await rtc.joinChannel(args[3]);

@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
-runs=${MEDIA_BENCH_RUNS:-3}
+runs=${MEDIA_BENCH_RUNS:-5}
 seconds=${MEDIA_BENCH_SECONDS:-8}
 
 if [ "${1:-}" != "--inside" ]; then

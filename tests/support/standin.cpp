@@ -99,6 +99,10 @@ QCoro::Task<> Standin::dropClassroomLinks() {
     co_await _send("POST"_ba, controlUrl(_config, u"/sessions/drop-links"_s), QJsonObject());
 }
 
+QCoro::Task<QJsonObject> Standin::addNotification(QJsonObject notice) {
+    co_return (co_await _send("POST"_ba, controlUrl(_config, u"/notifications"_s), notice)).toObject();
+}
+
 QCoro::Task<QJsonObject> Standin::postDirect(QString path, QJsonObject body) {
     co_return (co_await _send("POST"_ba, _config.urlFor(path), body)).toObject();
 }

@@ -40,6 +40,8 @@ public:
     // Closes the link of every classroom-channel connection, as a network drop would.
     QCoro::Task<> dropClassroomLinks();
 
+    // Adds a notification for a user: {"userId" | "phone" | "academicId", "title", "body"?, "isAlert"?}.
+    QCoro::Task<QJsonObject> addNotification(QJsonObject notice);
     // A call to the API that bypasses the client under test, as another device of the same user would make.
     QCoro::Task<QJsonObject> postDirect(QString path, QJsonObject body);
 

@@ -12,6 +12,7 @@ class AppTranslations;
 class AppRouter;
 class AuthProvider;
 class ConsentGate;
+class PageScaffold;
 class PasswordGate;
 class PlatformNotice;
 class BrandingProvider;
@@ -52,7 +53,7 @@ private:
     // Wraps the page area in the gates of the signed-in user, or unwraps it after sign-out.
     void _syncGates();
     void _registerPages();
-    QWidget* _homePage(const QString& screen);
+    QWidget* _homePage(PageScaffold* page);
 
     Registry& _registry;
     AppRouter& _router;

@@ -18,6 +18,9 @@
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/state/auth_route_guard.h"
+#include "features/live_classroom/state/sessions_hub_provider.h"
+#include "features/notifications/services/notifications_service.h"
+#include "features/notifications/state/notifications_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 
 #include <QCoreApplication>
@@ -31,6 +34,8 @@ const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
 const QString kApiClientName = QStringLiteral("ApiClient");
 const QString kBrandingProviderName = QStringLiteral("BrandingProvider");
 const QString kSduiProviderName = QStringLiteral("SduiProvider");
+const QString kNotificationsProviderName = QStringLiteral("NotificationsProvider");
+const QString kSessionsHubProviderName = QStringLiteral("SessionsHubProvider");
 
 // The bundled fonts the first page draws with: the language's family, the Arabic one (the brand's name and
 // Arabic texts show in every language) and the icons.
@@ -201,10 +206,21 @@ QCoro::Task<> Startup::run() {
             return branding;
         },
         kBrandingProviderName);
+    // Follows the signed-in user from its creation on: sign-out empties the notices and stops polling.
+    _registry->provideLazy<NotificationsProvider>(
+        [api, poll = _timing.notificationsPoll](Registry& registry) {
+            auto notifications = std::make_unique<NotificationsProvider>(
+                std::make_unique<HttpNotificationsServiceImpl>(*api), NotificationsProvider::Timing{poll});
+            notifications->followAuth(registry.get<AuthProvider>());
+            return notifications;
+        },
+        kNotificationsProviderName);
     _registry->provideLazy<SduiProvider>(
         [api](Registry&) { return std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*api)); },
         kSduiProviderName);
     _registry->provide<ApiClient>(*_api, kApiClientName);
+    _registry->provideLazy<SessionsHubProvider>(
+        [api](Registry&) { return std::make_unique<SessionsHubProvider>(*api); }, kSessionsHubProviderName);
     // Pictures named by the branding trust the same certificates as the API.
     NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
 

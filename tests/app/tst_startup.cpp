@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(_startup->registry().declared(),
                  (QStringList{QStringLiteral("AuthProvider"), QStringLiteral("LocaleProvider"),
                               QStringLiteral("BrandingProvider"), QStringLiteral("SduiProvider"),
-                              QStringLiteral("ApiClient")}));
+                              QStringLiteral("ApiClient"), QStringLiteral("ClassroomProvider")}));
         // The root view asked for the branding; the server-driven texts wait for a page that needs them.
         QVERIFY(_startup->registry().created().contains(QStringLiteral("BrandingProvider")));
         QVERIFY(!_startup->registry().created().contains(QStringLiteral("SduiProvider")));

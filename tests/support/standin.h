@@ -40,6 +40,9 @@ public:
     // Closes the link of every classroom-channel connection, as a network drop would.
     QCoro::Task<> dropClassroomLinks();
 
+    // Any control route ("/sessions/end") with a JSON body; its JSON answer. GET sends no body.
+    QCoro::Task<QJsonValue> control(QByteArray method, QString route, QJsonObject body = {});
+
     // A call to the API that bypasses the client under test, as another device of the same user would make.
     QCoro::Task<QJsonObject> postDirect(QString path, QJsonObject body);
 

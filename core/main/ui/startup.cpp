@@ -18,6 +18,9 @@
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/state/auth_route_guard.h"
+#include "features/live_classroom/services/http_agora_token_service_impl.h"
+#include "features/live_classroom/services/rtc_factory.h"
+#include "features/live_classroom/state/classroom_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 
 #include <QCoreApplication>
@@ -31,6 +34,7 @@ const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
 const QString kApiClientName = QStringLiteral("ApiClient");
 const QString kBrandingProviderName = QStringLiteral("BrandingProvider");
 const QString kSduiProviderName = QStringLiteral("SduiProvider");
+const QString kClassroomProviderName = QStringLiteral("ClassroomProvider");
 
 // The bundled fonts the first page draws with: the language's family, the Arabic one (the brand's name and
 // Arabic texts show in every language) and the icons.
@@ -205,10 +209,21 @@ QCoro::Task<> Startup::run() {
         [api](Registry&) { return std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*api)); },
         kSduiProviderName);
     _registry->provide<ApiClient>(*_api, kApiClientName);
+    // The live class, with the media room client and the classroom channel; made when a class page asks.
+    SecureStorageService* storage = _storage.get();
+    engine::Engine* engine = &_engine;
+    _registry->provideLazy<ClassroomProvider>(
+        [api, storage, engine](Registry&) {
+            return ClassroomProvider::create(std::make_unique<HttpAgoraTokenServiceImpl>(*api),
+                                             createRtcService(*engine), *api,
+                                             std::make_unique<SocketService>(*storage, *api));
+        },
+        kClassroomProviderName);
     // Pictures named by the branding trust the same certificates as the API.
     NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
+    _root->setPdfChannel(_engine.methodChannel(engine::channels::pdf));
     later->watch(_root);
     _engine.presentRootView(_root);
 }

@@ -36,7 +36,10 @@ const megabytes = (bytes) => Math.max(1, Math.round(bytes / (1024 * 1024)));
 function receiveFile(store) {
     return (req, res, next) => {
         const { limit } = materials(store);
-        const parse = multer({ storage: multer.memoryStorage(), limits: { fileSize: limit, files: 1 } }).single('file');
+        // File names arrive as UTF-8 (Arabic names included), as browsers and the client send them.
+        const parse = multer({
+            storage: multer.memoryStorage(), limits: { fileSize: limit, files: 1 }, defParamCharset: 'utf8',
+        }).single('file');
         parse(req, res, (error) => {
             if (error instanceof multer.MulterError && error.code === 'LIMIT_FILE_SIZE') {
                 return next(new ApiError(413, `حجم الملف أكبر من الحد المسموح (${megabytes(limit)} ميجابايت).`));

@@ -16,6 +16,8 @@
 //   POST /capacity {"sessionId"?, "capacity": n | null}  student limit of one session (or of all); null lifts it
 //   POST /push {"userId", "event", "payload"?}            emits one of PUSHED_EVENTS to that user's sockets
 //   POST /end {"sessionId"}                               ends the session as the teacher's completion does
+//   POST /grant {"sessionId", "userId", "mic", "cam"}     changes a student's rights on the server alone (no
+//                                                         event), as when the student missed it
 //   POST /drop-links                                      closes every connection's link, as a network drop
 //                                                         would (the clients reconnect on their own)
 //   GET  /state?sessionId=                                the room as the server holds it: board, roster, grants
@@ -26,7 +28,7 @@ const rtc = require('../routes/rtc');
 
 const MODES = new Set(['camera', 'pdf', 'whiteboard']);
 const PUSHED_EVENTS = new Set(['roster:state', 'speaker:granted', 'speaker:revoked', 'session:ended',
-    'session:violation', 'board:snapshot']);
+    'session:violation', 'board:snapshot', 'board:stroke', 'board:clear', 'board:mode', 'board:pdf', 'board:page']);
 // A stroke event carries one finished stroke; a generous bound keeps a runaway sender from filling memory.
 const MAX_STROKES_PER_EVENT = 100;
 
@@ -35,7 +37,9 @@ const classrooms = new WeakMap();
 
 function classroomsOf(store) {
     if (!classrooms.has(store)) {
-        classrooms.set(store, { nsp: null, boards: new Map(), grants: new Map(), capacities: new Map(), anyCapacity: null });
+        classrooms.set(store, {
+            nsp: null, boards: new Map(), grants: new Map(), members: new Map(), capacities: new Map(), anyCapacity: null,
+        });
     }
     return classrooms.get(store);
 }
@@ -66,6 +70,12 @@ function snapshot(board) {
     const copy = { mode: board.mode, page: board.page, strokes: board.strokes };
     if (board.pdf) copy.pdf = board.pdf;
     return copy;
+}
+
+// Users who joined a session's room, kept until the session ends.
+function membersOf(state, sessionId) {
+    if (!state.members.has(sessionId)) state.members.set(sessionId, new Set());
+    return state.members.get(sessionId);
 }
 
 function grantsOf(state, sessionId) {
@@ -137,6 +147,7 @@ async function endSession(store, sessionId) {
     for (const userId of grantsOf(state, sessionId).keys()) rtc.setGrant(store, channelOf(store, sessionId), userId, {});
     state.boards.delete(sessionId);
     state.grants.delete(sessionId);
+    state.members.delete(sessionId);
     return told;
 }
 
@@ -167,10 +178,13 @@ function registerSessions(nsp, store) {
         const user = socket.data.user;
         socket.join(`user:${user.id}`);
         const ack = (args) => (typeof args[args.length - 1] === 'function' ? args.pop() : () => {});
-        // The session of an event: given and joined by this socket; other events are ignored.
+        // The session of an event: given and joined by this user; other events are ignored. A user counts as a
+        // member until the session ends, so events queued during a dropped link and sent on reconnection, before
+        // the room is joined again, still count.
         const joined = (payload) => {
             const sessionId = sessionIdOf(payload);
-            return sessionId && socket.rooms.has(roomOf(sessionId)) ? sessionId : null;
+            if (!sessionId) return null;
+            return socket.rooms.has(roomOf(sessionId)) || membersOf(state, sessionId).has(user.id) ? sessionId : null;
         };
         const teacherIn = (payload) => (user.role === 'TEACHER' ? joined(payload) : null);
         const studentIn = (payload) => (user.role === 'STUDENT' ? joined(payload) : null);
@@ -194,6 +208,7 @@ function registerSessions(nsp, store) {
                 await broadcastRoster(store, previous);
             }
             socket.join(roomOf(sessionId));
+            membersOf(state, sessionId).add(user.id);
             if (socket.data.classroom?.sessionId !== sessionId) {
                 socket.data.classroom = { sessionId, handRaised: false, micOn: false, camOn: false };
             }
@@ -291,6 +306,7 @@ extensions.push((router, control) => {
     control.resetHooks.push(() => {
         state.boards.clear();
         state.grants.clear();
+        state.members.clear();
         state.capacities.clear();
         state.anyCapacity = null;
     });
@@ -331,6 +347,15 @@ extensions.push((router, control) => {
         const sessionId = sessionIdOf(req.body);
         if (!sessionId) throw badRequest('sessionId is required');
         res.json({ sessionId, told: await endSession(control.store, sessionId) });
+    });
+
+    router.post('/sessions/grant', async (req, res) => {
+        const sessionId = sessionIdOf(req.body);
+        const { userId, mic, cam } = req.body ?? {};
+        if (!sessionId || typeof userId !== 'string') throw badRequest('sessionId and userId are required');
+        setGrant(control.store, sessionId, userId, mic, cam);
+        await broadcastRoster(control.store, sessionId);
+        res.json({ sessionId, userId, mic: mic === true, cam: cam === true });
     });
 
     router.get('/sessions/state', async (req, res) => {

@@ -293,8 +293,14 @@ void SocketService::broadcastMediaState(const QString& sessionId, bool camOn, bo
 void SocketService::_listen(const QString& event, std::function<void(const QJsonValue& payload)> listener) {
     if (!_socket)
         return;
-    _socket->on(event, [listener = std::move(listener)](const QJsonArray& args, const socketio::AckSender&) {
-        listener(args.isEmpty() ? QJsonValue(QJsonValue::Undefined) : args.first());
+    _socket->on(event, [this, listener = std::move(listener)](const QJsonArray& args, const socketio::AckSender&) {
+        const QJsonValue payload = args.isEmpty() ? QJsonValue(QJsonValue::Undefined) : args.first();
+        if (_sessionFilter) {
+            const QJsonValue named = payload.toObject().value(QLatin1String("sessionId"));
+            if (named.isString() && named.toString() != *_sessionFilter)
+                return;
+        }
+        listener(payload);
     });
 }
 

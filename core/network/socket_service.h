@@ -102,6 +102,10 @@ public:
     void onSessionEnded(std::function<void(QJsonValue payload)> listener);
     void onViolation(std::function<void(QJsonObject payload)> listener);
 
+    // While set, an event whose payload names another session (a text `sessionId` that differs) is dropped
+    // before any listener sees it; payloads without a session id pass. None lets everything through.
+    void setSessionFilter(std::optional<QString> sessionId) { _sessionFilter = std::move(sessionId); }
+
     // A JSON value as text: texts unchanged, numbers in decimal, an absent value or null as "null".
     static QString textForm(const QJsonValue& value);
     // A number cut to an integer (texts parsed leniently); `fallback` when absent or not a number.
@@ -127,6 +131,7 @@ private:
     Timing _timing;
     QPointer<socketio::Client> _socket;
     std::function<void()> _onReconnect;
+    std::optional<QString> _sessionFilter;
     // Counts connect() and disconnect() calls: work begun for one connection is dropped after the next.
     quint64 _generation = 0;
     bool _connectedOnce = false;

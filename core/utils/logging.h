@@ -10,8 +10,10 @@
 //   quorvane.keychain  the secure storage channel
 //   quorvane.socket    the Socket.IO client and the classroom channel
 //   quorvane.router    navigation
+//   quorvane.classroom the live class: joins, refusals, dropped events, media fallbacks
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
 Q_DECLARE_LOGGING_CATEGORY(lcSocket)
 Q_DECLARE_LOGGING_CATEGORY(lcRouter)
+Q_DECLARE_LOGGING_CATEGORY(lcClassroom)

@@ -70,7 +70,9 @@ QCoro::Task<> FakeRtcService::initialize(QString appId) {
 }
 
 QCoro::Task<> FakeRtcService::setOnlyVideoFrom(std::optional<int> uid) {
-    co_await _step(kOnlyVideoFrom, kOnlyVideoFrom + QLatin1Char(':') + (uid ? QString::number(*uid) : kNone));
+    // Built before the co_await: g++ 12 destroys a conditional's temporary twice inside a coroutine expression.
+    const QString shown = uid ? QString::number(*uid) : kNone;
+    co_await _step(kOnlyVideoFrom, kOnlyVideoFrom + QLatin1Char(':') + shown);
     onlyVideoFrom = uid;
 }
 

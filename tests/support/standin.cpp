@@ -103,6 +103,13 @@ QCoro::Task<QJsonObject> Standin::addNotification(QJsonObject notice) {
     co_return (co_await _send("POST"_ba, controlUrl(_config, u"/notifications"_s), notice)).toObject();
 }
 
+QCoro::Task<QJsonValue> Standin::control(QByteArray method, QString route, QJsonObject body) {
+    QUrl url = controlUrl(_config, route.section(u'?', 0, 0));
+    if (route.contains(u'?'))
+        url.setQuery(route.section(u'?', 1));
+    co_return co_await _send(method, url, body);
+}
+
 QCoro::Task<QJsonObject> Standin::postDirect(QString path, QJsonObject body) {
     co_return (co_await _send("POST"_ba, _config.urlFor(path), body)).toObject();
 }

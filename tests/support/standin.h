@@ -42,6 +42,10 @@ public:
 
     // Adds a notification for a user: {"userId" | "phone" | "academicId", "title", "body"?, "isAlert"?}.
     QCoro::Task<QJsonObject> addNotification(QJsonObject notice);
+
+    // Any control route ("/sessions/end") with a JSON body; its JSON answer. GET sends no body.
+    QCoro::Task<QJsonValue> control(QByteArray method, QString route, QJsonObject body = {});
+
     // A call to the API that bypasses the client under test, as another device of the same user would make.
     QCoro::Task<QJsonObject> postDirect(QString path, QJsonObject body);
 

@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/registry/registry.h"
 #include "core/router/app_router.h"
+#include "core/router/route_args.h"
 #include "core/router/ui/router_view.h"
 #include "core/sdui/sdui_provider.h"
 #include "features/auth/models/otp_screen_args.h"
@@ -15,9 +16,13 @@
 #include "features/auth/ui/student_access_code_screen.h"
 #include "features/dashboard/student/ui/student_home_screen.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
+#include "features/live_classroom/ui/live_classroom_screen.h"
+#include "features/monitoring/ui/exam_outcome_screens.h"
 #include "features/notifications/state/notifications_provider.h"
 #include "features/notifications/ui/notifications_bell.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
+
+#include <QTimer>
 
 // The pages of the route table, built by the router view when their entry comes up.
 
@@ -53,6 +58,14 @@ void QuorvaneApp::_registerPages() {
     view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&) -> QWidget* {
         return new OnboardingChildSetupScreen(_auth, *_students, _router, true);
     });
+    view.setBuilder(QStringLiteral("/classroom/:subject"),
+                    [this](const RouteMatch& match) { return _classroomPage(match); });
+    view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match) -> QWidget* {
+        return ExamResultScreen::fromExtra(_router, match.extra);
+    });
+    view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match) -> QWidget* {
+        return RedExamCancelledScreen::fromExtra(_router, match.extra);
+    });
     for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor")}) {
         view.setBuilder(home, [this](const RouteMatch& match) {
             const QString screen = RouterView::screenName(match);
@@ -84,4 +97,25 @@ QWidget* QuorvaneApp::_homePage(PageScaffold* page) {
     auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise, {[hub] { hub->reset(); }});
     page->addTitleBarWidget(menu);
     return page;
+}
+
+// The live class. The path names the subject, the query the part ("teacherView", "ghost": "true" sets it); the
+// pages that open a real class add the session's "sessionId" and "channelName" to the extra object.
+QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match) {
+    LiveClassroomArgs args;
+    args.subject = match.pathParams.value(QStringLiteral("subject"));
+    args.teacherView = match.query.queryItemValue(QStringLiteral("teacherView")) == QLatin1String("true");
+    args.ghost = match.query.queryItemValue(QStringLiteral("ghost")) == QLatin1String("true");
+    args.sessionId = RouteArgs::optionalText(match.extra, QStringLiteral("sessionId"));
+    args.channelName = RouteArgs::optionalText(match.extra, QStringLiteral("channelName"));
+    LiveClassroomHooks hooks;
+    // After the click or key that closed it has been handled.
+    hooks.closePage = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!_router.pop())
+                _router.go(QStringLiteral("/"));
+        });
+    };
+    return new LiveClassroomScreen(_registry.get<ClassroomProvider>(), *_dialogs, *_filePicker, _pdfChannel,
+                                   std::move(args), std::move(hooks));
 }

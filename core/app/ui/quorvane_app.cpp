@@ -4,6 +4,7 @@
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/branding_theme.h"
 #include "core/components/ui/dialogs.h"
+#include "core/components/ui/file_picker.h"
 #include "core/components/ui/gates/consent_gate.h"
 #include "core/components/ui/gates/password_gate.h"
 #include "core/components/ui/gates/platform_notice.h"
@@ -37,6 +38,7 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     , _branding(registry.get<BrandingProvider>())
     , _api(registry.get<ApiClient>())
     , _dialogs(dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>(this))
+    , _filePicker(std::make_unique<WidgetFilePicker>())
     , _qtTexts(std::make_unique<QtTranslations>())
     , _appTexts(std::make_unique<AppTranslations>())
     , _students(std::make_unique<HttpStudentsServiceImpl>(_api)) {
@@ -83,6 +85,10 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
 }
 
 QuorvaneApp::~QuorvaneApp() = default;
+
+void QuorvaneApp::setFilePicker(std::unique_ptr<FilePicker> picker) {
+    _filePicker = std::move(picker);
+}
 
 void QuorvaneApp::_syncGates() {
     const std::optional<QString> user =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/ui/app_theme.h"
+#include "engine/method_channel.h"
 
 #include <QWidget>
 #include <memory>
@@ -17,6 +18,8 @@ class PasswordGate;
 class PlatformNotice;
 class BrandingProvider;
 class Dialogs;
+class FilePicker;
+struct RouteMatch;
 class LocaleProvider;
 class QtTranslations;
 class Registry;
@@ -43,6 +46,11 @@ public:
     ConsentGate* consentGate() const { return _consentGate; }
     PasswordGate* passwordGate() const { return _passwordGate; }
     Dialogs& dialogs() const { return *_dialogs; }
+    FilePicker& filePicker() const { return *_filePicker; }
+    // The file picker pages open (tests pass a double); the desktop's own until then.
+    void setFilePicker(std::unique_ptr<FilePicker> picker);
+    // The PDF renderer pages show documents with; none until the host's plug-in is handed over.
+    void setPdfChannel(std::optional<engine::MethodChannel> pdf) { _pdfChannel = std::move(pdf); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +62,7 @@ private:
     void _syncGates();
     void _registerPages();
     QWidget* _homePage(PageScaffold* page);
+    QWidget* _classroomPage(const RouteMatch& match);
 
     Registry& _registry;
     AppRouter& _router;
@@ -62,6 +71,8 @@ private:
     BrandingProvider& _branding;
     ApiClient& _api;
     std::unique_ptr<Dialogs> _dialogs;
+    std::unique_ptr<FilePicker> _filePicker;
+    std::optional<engine::MethodChannel> _pdfChannel;
     std::unique_ptr<QtTranslations> _qtTexts;
     std::unique_ptr<AppTranslations> _appTexts;
     // The pages' way to the students endpoints (stateless, over the ApiClient).

@@ -18,6 +18,9 @@
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/state/auth_route_guard.h"
+#include "features/live_classroom/services/http_agora_token_service_impl.h"
+#include "features/live_classroom/services/rtc_factory.h"
+#include "features/live_classroom/state/classroom_provider.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/notifications/services/notifications_service.h"
 #include "features/notifications/state/notifications_provider.h"
@@ -36,6 +39,7 @@ const QString kBrandingProviderName = QStringLiteral("BrandingProvider");
 const QString kSduiProviderName = QStringLiteral("SduiProvider");
 const QString kNotificationsProviderName = QStringLiteral("NotificationsProvider");
 const QString kSessionsHubProviderName = QStringLiteral("SessionsHubProvider");
+const QString kClassroomProviderName = QStringLiteral("ClassroomProvider");
 
 // The bundled fonts the first page draws with: the language's family, the Arabic one (the brand's name and
 // Arabic texts show in every language) and the icons.
@@ -221,10 +225,21 @@ QCoro::Task<> Startup::run() {
     _registry->provide<ApiClient>(*_api, kApiClientName);
     _registry->provideLazy<SessionsHubProvider>(
         [api](Registry&) { return std::make_unique<SessionsHubProvider>(*api); }, kSessionsHubProviderName);
+    // The live class, with the media room client and the classroom channel; made when a class page asks.
+    SecureStorageService* storage = _storage.get();
+    engine::Engine* engine = &_engine;
+    _registry->provideLazy<ClassroomProvider>(
+        [api, storage, engine](Registry&) {
+            return ClassroomProvider::create(std::make_unique<HttpAgoraTokenServiceImpl>(*api),
+                                             createRtcService(*engine), *api,
+                                             std::make_unique<SocketService>(*storage, *api));
+        },
+        kClassroomProviderName);
     // Pictures named by the branding trust the same certificates as the API.
     NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
+    _root->setPdfChannel(_engine.methodChannel(engine::channels::pdf));
     later->watch(_root);
     _engine.presentRootView(_root);
 }

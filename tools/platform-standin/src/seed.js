@@ -5,6 +5,11 @@
 const DEMO_PASSWORD = 'demo-pass-2025';
 const LEGAL_VERSION = '2025.1';
 
+// The demo teacher's running class, which the demo student attends: one classroom (socket room and media room)
+// for both. The class session records and the classroom channel name it by these.
+const DEMO_LIVE_SESSION_ID = 'cs-live-1';
+const DEMO_LIVE_CHANNEL = 'room-cs-live-1';
+
 // Paragraphs separated by blank lines; the client shows the text as it comes.
 const LEGAL_TEXT = [
     'الحقوق والواجبات والموافقة على استخدام منصة كورفان التعليمية',
@@ -70,8 +75,8 @@ function teachingData() {
     // The demo student's running class is the demo teacher's: both reach the same session id.
     const classSessions = [
         {
-            id: 's-live-1', programId: 'p-math-7', subject: 'الرياضيات', teacherId: 'u-teacher-1', status: 'LIVE',
-            startTime: at(-10), quadrantBlock: 1, agoraChannel: 'room-s-live-1',
+            id: DEMO_LIVE_SESSION_ID, programId: 'p-math-7', subject: 'الرياضيات', teacherId: 'u-teacher-1', status: 'LIVE',
+            startTime: at(-10), quadrantBlock: 1, agoraChannel: DEMO_LIVE_CHANNEL,
         },
         {
             id: 's-sched-1', programId: 'p-sci-7', subject: 'العلوم', teacherId: 'u-teacher-1', status: 'SCHEDULED',
@@ -208,4 +213,4 @@ function bulk() {
 
 const SEEDS = { demo, bulk };
 
-module.exports = { SEEDS, DEMO_PASSWORD };
+module.exports = { SEEDS, DEMO_PASSWORD, DEMO_LIVE_SESSION_ID, DEMO_LIVE_CHANNEL };

@@ -1,0 +1,288 @@
+#include "features/live_classroom/ui/live_classroom_roster_sheet.h"
+
+#include "core/components/ui/material_icons.h"
+#include "core/components/ui/plain_text.h"
+#include "features/live_classroom/state/classroom_provider.h"
+#include "features/live_classroom/ui/live_classroom_controls.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+
+QToolButton* rightButton(const QString& name, const QString& icon, const QColor& colour, const QString& tooltip) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setFont(materialicons::font(22));
+    button->setText(icon);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+    return button;
+}
+
+void colour(QWidget* widget, const QColor& c) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, c);
+    widget->setPalette(palette);
+}
+
+// Raised hands first; otherwise in the server's order.
+QList<RosterEntry> sortedRoster(const QList<RosterEntry>& roster) {
+    QList<RosterEntry> sorted = roster;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const RosterEntry& a, const RosterEntry& b) { return a.handRaised && !b.handRaised; });
+    return sorted;
+}
+
+} // namespace
+
+LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom, QWidget* page)
+    : QWidget(page)
+    , _classroom(classroom)
+    , _page(page) {
+    setObjectName(QStringLiteral("rosterSheet"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 6, 16, 12);
+    layout->setSpacing(8);
+
+    _handle = new QWidget;
+    _handle->setObjectName(QStringLiteral("rosterSheetHandle"));
+    _handle->setFixedHeight(18);
+    _handle->setCursor(Qt::SizeVerCursor);
+    _handle->installEventFilter(this);
+    layout->addWidget(_handle);
+
+    _speakerError = plainLabel();
+    _speakerError->setObjectName(QStringLiteral("rosterSpeakerError"));
+    _speakerError->setProperty("error", true);
+    _speakerError->setWordWrap(true);
+    layout->addWidget(_speakerError);
+
+    auto* actions = new QHBoxLayout;
+    _grantAllMic = new QPushButton;
+    _grantAllMic->setObjectName(QStringLiteral("grantAllMicButton"));
+    _grantAllCam = new QPushButton;
+    _grantAllCam->setObjectName(QStringLiteral("grantAllCamButton"));
+    _revokeAll = new QPushButton;
+    _revokeAll->setObjectName(QStringLiteral("revokeAllButton"));
+    for (QPushButton* button : {_grantAllMic, _grantAllCam, _revokeAll}) {
+        button->setProperty("outlined", true);
+        button->setCursor(Qt::PointingHandCursor);
+        actions->addWidget(button);
+    }
+    layout->addLayout(actions);
+
+    // Started one after another without waiting for their answers.
+    connect(_grantAllMic, &QPushButton::clicked, this, [this] {
+        for (const RosterEntry& entry : _classroom.roster())
+            (void)_classroom.grantSpeaker(entry.userId, entry.camGranted, true);
+    });
+    connect(_grantAllCam, &QPushButton::clicked, this, [this] {
+        for (const RosterEntry& entry : _classroom.roster())
+            (void)_classroom.grantSpeaker(entry.userId, true, entry.micGranted);
+    });
+    connect(_revokeAll, &QPushButton::clicked, this, [this] {
+        for (const RosterEntry& entry : _classroom.roster())
+            (void)_classroom.revokeSpeaker(entry.userId);
+    });
+
+    _heading = new QLabel;
+    _heading->setObjectName(QStringLiteral("rosterHeading"));
+    _heading->setProperty("heading", true);
+    layout->addWidget(_heading);
+
+    _empty = new QLabel;
+    _empty->setObjectName(QStringLiteral("rosterEmpty"));
+    _empty->setProperty("muted", true);
+    _empty->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_empty);
+
+    _scroll = new QScrollArea;
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _rows = new QWidget;
+    _rowsLayout = new QVBoxLayout(_rows);
+    _rowsLayout->setContentsMargins(0, 0, 0, 0);
+    _rowsLayout->setSpacing(0);
+    _scroll->setWidget(_rows);
+    layout->addWidget(_scroll, 1);
+
+    connect(&_classroom, &ClassroomProvider::changed, this, &LiveClassroomRosterSheet::_sync);
+    if (_page)
+        _page->installEventFilter(this);
+    _retranslate();
+    _place();
+    show();
+    raise();
+    setFocus();
+}
+
+void LiveClassroomRosterSheet::setShare(double share) {
+    _share = std::clamp(share, kMinShare, kMaxShare);
+    _place();
+}
+
+void LiveClassroomRosterSheet::close() {
+    hide();
+    Q_EMIT closed();
+    deleteLater();
+}
+
+void LiveClassroomRosterSheet::_place() {
+    if (!_page)
+        return;
+    const int h = qRound(_page->height() * _share);
+    setGeometry(0, _page->height() - h, _page->width(), h);
+}
+
+void LiveClassroomRosterSheet::_retranslate() {
+    _grantAllMic->setText(tr("السماح بالصوت للجميع"));
+    _grantAllCam->setText(tr("السماح بالكاميرا للجميع"));
+    _revokeAll->setText(tr("إيقاف الجميع"));
+    _empty->setText(tr("لم ينضم أي طالب بعد"));
+    _sync();
+}
+
+void LiveClassroomRosterSheet::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _retranslate();
+}
+
+void LiveClassroomRosterSheet::_sync() {
+    const std::optional<QString>& error = _classroom.speakerError();
+    setPlainText(_speakerError, error.value_or(QString()));
+    _speakerError->setVisible(error.has_value());
+    const QList<RosterEntry> roster = sortedRoster(_classroom.roster());
+    _heading->setText(tr("الطلاب في الحصة (%1)").arg(roster.size()));
+    _empty->setVisible(roster.isEmpty());
+    _scroll->setVisible(!roster.isEmpty());
+
+    // The room holds at most its capacity of students: the rows are rebuilt on each change.
+    while (QLayoutItem* item = _rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const RosterEntry& entry : roster) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("rosterRow_") + entry.userId);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 8, 4, 8);
+
+        auto* icon = new QLabel(entry.handRaised ? QStringLiteral("pan_tool") : QStringLiteral("person"));
+        icon->setObjectName(QStringLiteral("rosterHandIcon"));
+        icon->setFont(materialicons::font(22));
+        colour(icon, entry.handRaised ? classroomcolors::gold : kGrey);
+        rowLayout->addWidget(icon);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto* name = plainLabel(entry.name.isEmpty() ? tr("طالب") : entry.name);
+        name->setObjectName(QStringLiteral("rosterName"));
+        texts->addWidget(name);
+        if (entry.handRaised) {
+            auto* raised = new QLabel(tr("رفع يده"));
+            raised->setObjectName(QStringLiteral("rosterRaisedText"));
+            colour(raised, classroomcolors::gold);
+            texts->addWidget(raised);
+        }
+        rowLayout->addLayout(texts, 1);
+
+        const QString id = entry.userId;
+        auto* mic = rightButton(QStringLiteral("micToggle_") + id,
+                                entry.micGranted ? QStringLiteral("mic") : QStringLiteral("mic_off"),
+                                entry.micGranted ? classroomcolors::green : kGrey,
+                                entry.micGranted ? tr("إيقاف الصوت") : tr("السماح بالصوت"));
+        connect(mic, &QToolButton::clicked, this, [this, id, cam = entry.camGranted, on = entry.micGranted] {
+            (void)_classroom.grantSpeaker(id, cam, !on);
+        });
+        rowLayout->addWidget(mic);
+        auto* cam = rightButton(QStringLiteral("camToggle_") + id,
+                                entry.camGranted ? QStringLiteral("videocam") : QStringLiteral("videocam_off"),
+                                entry.camGranted ? classroomcolors::green : kGrey,
+                                entry.camGranted ? tr("إيقاف الكاميرا") : tr("السماح بالكاميرا"));
+        connect(cam, &QToolButton::clicked, this, [this, id, mic = entry.micGranted, on = entry.camGranted] {
+            (void)_classroom.grantSpeaker(id, !on, mic);
+        });
+        rowLayout->addWidget(cam);
+        if (entry.micGranted || entry.camGranted) {
+            auto* revoke = rightButton(QStringLiteral("revoke_") + id, QStringLiteral("block"), classroomcolors::red,
+                                       tr("إيقاف المشاركة"));
+            connect(revoke, &QToolButton::clicked, this, [this, id] { (void)_classroom.revokeSpeaker(id); });
+            rowLayout->addWidget(revoke);
+        }
+        _rowsLayout->addWidget(row);
+        auto* line = new QFrame;
+        line->setProperty("separator", true);
+        line->setFixedHeight(1);
+        _rowsLayout->addWidget(line);
+    }
+    _rowsLayout->addStretch(1);
+}
+
+bool LiveClassroomRosterSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _page && event->type() == QEvent::Resize) {
+        _place();
+    } else if (watched == _handle && _page && _page->height() > 0) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            _dragging = true;
+            _dragStartY = static_cast<QMouseEvent*>(event)->globalPosition().y();
+            _dragStartShare = _share;
+            return true;
+        case QEvent::MouseMove:
+            if (_dragging) {
+                const double y = static_cast<QMouseEvent*>(event)->globalPosition().y();
+                setShare(_dragStartShare + (_dragStartY - y) / _page->height());
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            _dragging = false;
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LiveClassroomRosterSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LiveClassroomRosterSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF box = QRectF(rect()).adjusted(0, 0, 0, 20);
+    path.addRoundedRect(box, 20, 20);
+    painter.fillPath(path, palette().color(QPalette::Window));
+    // The handle's grip.
+    const QRect grip(width() / 2 - 20, _handle->geometry().center().y() - 2, 40, 4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 50));
+    painter.drawRoundedRect(grip, 2, 2);
+}

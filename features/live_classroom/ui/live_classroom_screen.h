@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/app/ui/page_scaffold.h"
+#include "engine/method_channel.h"
+#include "features/live_classroom/state/classroom_provider.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class ClassroomBanner;
+class ClassroomPdfStage;
+class ClassroomWhiteboard;
+class ControlButton;
+class Dialogs;
+class FilePicker;
+class LiveClassroomRosterSheet;
+class LiveClassroomToolBar;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class RoleBadge;
+class VideoTile;
+
+// What the page is opened with.
+struct LiveClassroomArgs {
+    QString subject;
+    bool teacherView = false;
+    bool ghost = false; // a supervisor as an invisible observer
+    std::optional<QString> sessionId;
+    std::optional<QString> channelName; // the session's media room
+
+    ClassroomRole role() const {
+        return ghost ? ClassroomRole::supervisor : teacherView ? ClassroomRole::teacher : ClassroomRole::student;
+    }
+    SessionMonitorMode monitorMode() const {
+        return ghost || teacherView ? SessionMonitorMode::none : SessionMonitorMode::normalLesson;
+    }
+};
+
+// What the page asks of the application around it. Each may be left empty.
+struct LiveClassroomHooks {
+    // A student's entry assessment for the session, shown over the page; the join waits until it closes.
+    std::function<QCoro::Task<>(QString sessionId)> entryAssessment;
+    // Replaces the page with the student's exit assessment once the server ended the session; when empty the
+    // page closes instead.
+    std::function<void(QString sessionId)> exitAssessment;
+    // Closes the page (the way back).
+    std::function<void()> closePage;
+    // The monitored lesson starts, ends, and the student left the window (the local notice).
+    std::function<void(QString subject)> beginMonitoring;
+    std::function<void()> endMonitoring;
+    std::function<void(QString subject)> reportLessonViolation;
+};
+
+// The page of a live class for the teacher, a student or an invisible observer: the stage (camera, PDF or
+// whiteboard), the banners, the teacher's mode bar and tools, the roster sheet and the control bar. It joins
+// the class through ClassroomProvider once it is shown and redraws from it on every change. A student's page
+// is monitored: leaving the application's window counts once per opening and is reported to the server.
+class LiveClassroomScreen : public PageScaffold {
+    Q_OBJECT
+
+public:
+    LiveClassroomScreen(ClassroomProvider& classroom, Dialogs& dialogs, FilePicker& picker,
+                        std::optional<engine::MethodChannel> pdf, LiveClassroomArgs args, LiveClassroomHooks hooks,
+                        QWidget* parent = nullptr);
+    ~LiveClassroomScreen() override;
+
+    const LiveClassroomArgs& args() const { return _args; }
+    QString errorText() const;
+    bool endHandled() const { return _endHandled; }
+    int pdfPageCount() const { return _pdfPageCount; }
+    QString penColour() const;
+    int penWidth() const;
+    bool eraser() const;
+    LiveClassroomRosterSheet* rosterSheet() const;
+
+    // The student left the application's window (run once per opening, only while monitored).
+    void onFocusViolation();
+    // Leaves the class and closes the page.
+    void leave();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QCoro::Task<> _open();
+    QCoro::Task<> _endOfSession(QString sessionId);
+    QCoro::Task<> _pickPdf();
+    QCoro::Task<> _confirmClear();
+    void _onClassChanged();
+    void _onApplicationState(Qt::ApplicationState state);
+    void _openRoster();
+    void _sync();
+    void _syncTiles();
+    void _retranslate();
+    void _setError(const QString& text);
+    QWidget* _buildBody();
+    static QString _missingSessionText();
+
+    ClassroomProvider& _classroom;
+    Dialogs& _dialogs;
+    FilePicker& _picker;
+    LiveClassroomArgs _args;
+    LiveClassroomHooks _hooks;
+
+    QString _error;
+    bool _listening = false;
+    bool _endHandled = false;
+    bool _opened = false;
+    bool _closed = false;
+    bool _focusCounted = false;
+    bool _missingSession = false;
+    int _pdfPageCount = 1;
+    QString _tilesKey;
+    QString _stripKey;
+
+    RoleBadge* _ghostBadge = nullptr;
+    QToolButton* _rosterButton = nullptr;
+    QLabel* _rosterBadge = nullptr;
+    ClassroomBanner* _errorBanner;
+    ClassroomBanner* _violationBanner;
+    ClassroomBanner* _rightsBanner;
+    QWidget* _modeBar;
+    QList<QPushButton*> _modeChips;
+    QStackedWidget* _stages;
+    VideoTile* _cameraTile;
+    QScrollArea* _strip;
+    QWidget* _stripRow;
+    ClassroomPdfStage* _pdfStage;
+    VideoTile* _pdfOverlay;
+    ClassroomWhiteboard* _whiteboard;
+    VideoTile* _boardOverlay;
+    LiveClassroomToolBar* _tools;
+    ControlButton* _micButton;
+    ControlButton* _camButton;
+    ControlButton* _handButton;
+    ControlButton* _leaveButton;
+    QPointer<LiveClassroomRosterSheet> _sheet;
+    std::optional<engine::MethodChannel> _pdfChannel;
+};

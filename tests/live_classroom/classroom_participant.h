@@ -1,0 +1,65 @@
+#pragma once
+
+// One participant of a class against the platform stand-in: its own client stack (keychain, storage, REST
+// client), signed in as a demo account, with the real token service and classroom channel and a fake media room.
+
+#include "core/network/socket_service.h"
+#include "features/auth/services/http_auth_service_impl.h"
+#include "features/auth/state/auth_provider.h"
+#include "features/live_classroom/services/http_agora_token_service_impl.h"
+#include "features/live_classroom/state/classroom_provider.h"
+#include "features/students/services/http_students_service_impl.h"
+#include "tests/support/await_task.h"
+#include "tests/support/fake_rtc_service.h"
+#include "tests/support/standin.h"
+
+#include <QTest>
+#include <memory>
+
+inline const QString kDemoPassword = QStringLiteral("demo-pass-2025");
+inline const QString kTeacherPhone = QStringLiteral("772000001");
+inline const QString kSupervisorPhone = QStringLiteral("773000001");
+inline const QString kStudentAcademicId = QStringLiteral("QRV-100001");
+inline const QString kStudentUserId = QStringLiteral("u-student-1");
+// The demo class that the demo teacher and student share.
+inline const QString kLiveSessionId = QStringLiteral("cs-live-1");
+inline const QString kLiveChannel = QStringLiteral("room-cs-live-1");
+
+enum class Who { teacher, student, supervisor };
+
+struct ClassroomParticipant {
+    StandinClient client;
+    HttpAuthServiceImpl authService{client.api};
+    HttpStudentsServiceImpl studentsService{client.api};
+    AuthProvider auth{authService, client.storage, studentsService};
+    HttpAgoraTokenServiceImpl tokens{client.api};
+    FakeRtcService rtc;
+    std::unique_ptr<ClassroomProvider> classroom;
+
+    ClassroomParticipant(const Standin& standin, Who who, ClassroomTiming timing = {})
+        : client(standin) {
+        switch (who) {
+        case Who::teacher:
+            awaitTask(auth.loginWithPassword(kTeacherPhone, kDemoPassword));
+            break;
+        case Who::student:
+            awaitTask(auth.studentPasswordLogin(kStudentAcademicId, kDemoPassword));
+            break;
+        case Who::supervisor:
+            awaitTask(auth.loginWithPassword(kSupervisorPhone, kDemoPassword));
+            break;
+        }
+        classroom = std::make_unique<ClassroomProvider>(
+            tokens, rtc, client.api, std::make_unique<SocketService>(client.storage, client.api), timing);
+    }
+    // Background work of the class (a token fetch after a grant, a download) ends before the client goes.
+    ~ClassroomParticipant() {
+        if (!QTest::qWaitFor([this] { return classroom->pendingWork() == 0; }, 10000))
+            qWarning("the class's background work did not end");
+        classroom.reset();
+    }
+
+    void join(ClassroomRole role, const QString& sessionId = kLiveSessionId, const QString& channel = kLiveChannel) {
+        awaitTask(classroom->joinSession(channel, role, sessionId));
+    }
+};

@@ -1,0 +1,388 @@
+// The classroom state against the platform stand-in: a teacher and a student (and a late observer) in one room,
+// refusals, rights that follow the media token, bad input from the channel, PDF material and violations.
+
+#include "core/network/api_exception.h"
+#include "features/live_classroom/state/classroom_provider.h"
+#include "tests/live_classroom/classroom_participant.h"
+#include "tests/support/pdf_samples.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject object(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+BoardStroke stroke(const QString& id, QList<double> points, const QString& colour = QStringLiteral("#D32F2F")) {
+    BoardStroke s;
+    s.id = id;
+    s.hexColor = colour;
+    s.width = 6;
+    s.points = std::move(points);
+    return s;
+}
+
+QString failureOf(QCoro::Task<> task) {
+    try {
+        awaitTask(std::move(task));
+    } catch (const ApiException& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+} // namespace
+
+class TestClassroomE2e : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandinFixture> _fixture;
+
+    Standin& standin() { return _fixture->standin; }
+    void push(const QString& userId, const QString& event, const QJsonObject& payload) {
+        QJsonObject body;
+        body.insert(QStringLiteral("userId"), userId);
+        body.insert(QStringLiteral("event"), event);
+        body.insert(QStringLiteral("payload"), payload);
+        awaitTask(standin().control("POST", QStringLiteral("/sessions/push"), body));
+    }
+
+private Q_SLOTS:
+    void init() { _fixture = std::make_unique<StandinFixture>(); }
+    void cleanup() { _fixture.reset(); }
+
+    void joinRefusalMessages_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full, with capacity") << R"({"joined":false,"reason":"ROOM_FULL","capacity":30})"
+                                             << QStringLiteral("الحصة ممتلئة (الحد الأقصى 30 طالباً).");
+        QTest::newRow("full, no capacity")
+            << R"({"joined":false,"reason":"ROOM_FULL"})" << QStringLiteral("الحصة ممتلئة.");
+        QTest::newRow("time-out") << R"({"joined":false,"reason":"TIMEOUT"})"
+                                  << QStringLiteral("انتهت مهلة الاتصال بالحصة، حاول مجدداً.");
+        QTest::newRow("not connected") << R"({"joined":false,"reason":"NOT_CONNECTED"})"
+                                       << QStringLiteral("تعذّر الاتصال بخادم الحصة.");
+        QTest::newRow("bad answer") << R"({"joined":false,"reason":"BAD_RESPONSE"})"
+                                    << QStringLiteral("لا يمكنك الدخول إلى هذه الحصة (BAD_RESPONSE).");
+        QTest::newRow("no reason") << R"({"joined":false})" << QStringLiteral("لا يمكنك الدخول إلى هذه الحصة (null).");
+    }
+    void joinRefusalMessages() {
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QCOMPARE(ClassroomProvider::joinFailureMessage(object(answer.toUtf8().constData())), message);
+    }
+
+    void rosterEntriesReadLeniently() {
+        const RosterEntry full = RosterEntry::fromJson(object(
+            R"({"userId":"u-1","agoraUid":1004.7,"name":"سارة","handRaised":true,"micGranted":true,"camGranted":"true"})"));
+        QCOMPARE(full.userId, QStringLiteral("u-1"));
+        QCOMPARE(full.agoraUid, 1004);
+        QVERIFY(full.handRaised && full.micGranted);
+        QVERIFY(!full.camGranted); // only the JSON value true counts
+        const RosterEntry empty = RosterEntry::fromJson(QJsonObject());
+        QCOMPARE(empty.userId, QStringLiteral("null"));
+        QCOMPARE(empty.agoraUid, 0);
+        QVERIFY(empty.name.isEmpty());
+    }
+
+    // The whole road of a class: the teacher draws, shows a PDF, turns a page and grants the microphone; the
+    // student sees each and raises a hand; an observer who comes late gets the board; the server ends it.
+    void teacherAndStudentHoldAClass() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& t = *teacher.classroom;
+        ClassroomProvider& s = *student.classroom;
+
+        // The teacher is on the air from the start; the student follows only the teacher's video.
+        QVERIFY(t.micOn() && t.camOn());
+        QVERIFY(teacher.rtc.audioOn && teacher.rtc.videoOn);
+        QVERIFY(student.rtc.onlyVideoFrom.has_value());
+        QCOMPARE(student.rtc.onlyVideoFrom, s.teacherUid());
+        QTRY_COMPARE(t.roster().size(), 1);
+        QCOMPARE(t.roster().first().userId, kStudentUserId);
+        QVERIFY(t.roster().first().agoraUid > 0);
+
+        // Drawing.
+        t.setBoardMode(BoardMode::whiteboard);
+        QTRY_COMPARE(s.boardMode(), BoardMode::whiteboard);
+        const BoardStroke line = stroke(QStringLiteral("1-0"), {0.1, 0.2, 0.5, 0.6});
+        t.addStroke(line);
+        QTRY_COMPARE(s.strokes().size(), 1);
+        QCOMPARE(s.strokes().first(), line);
+
+        // A PDF, shown at once on the teacher's side and downloaded on the student's.
+        const QByteArray pdf = samplePdf(3);
+        awaitTask(t.uploadAndShowPdf(pdf, QStringLiteral("درس الكسور.pdf")));
+        QVERIFY(!t.pdfError());
+        QCOMPARE(t.boardMode(), BoardMode::pdf);
+        QCOMPARE(t.pdfBytes(), std::optional<QByteArray>(pdf));
+        QTRY_COMPARE(s.pdfBytes(), std::optional<QByteArray>(pdf));
+        QCOMPARE(s.boardMode(), BoardMode::pdf);
+        QCOMPARE(s.pdfName(), std::optional<QString>(QStringLiteral("درس الكسور.pdf")));
+        QVERIFY(!s.pdfLoading());
+        t.setPdfPage(2);
+        QTRY_COMPARE(s.pdfPage(), 2);
+        t.setPdfPage(0); // ignored
+        QCOMPARE(t.pdfPage(), 2);
+
+        // A raised hand reaches the teacher's roster.
+        s.raiseHand();
+        QTRY_COMPARE(t.raisedHandsCount(), 1);
+        QVERIFY(t.roster().first().handRaised);
+
+        // The microphone right: acknowledged to the teacher, applied by the student through a publishing token.
+        awaitTask(t.grantSpeaker(kStudentUserId, false, true));
+        QVERIFY(!t.speakerError());
+        QTRY_VERIFY(s.micGranted());
+        QTRY_VERIFY(s.micOn());
+        QVERIFY(!s.camGranted() && !s.camOn());
+        QVERIFY(!s.handRaised());
+        QTRY_VERIFY(student.rtc.callsOf(QStringLiteral("setBroadcaster"))
+                        .contains(QStringLiteral("setBroadcaster:true,true,false")));
+        QTRY_VERIFY(t.roster().first().micGranted);
+        QCOMPARE(t.raisedHandsCount(), 0);
+
+        // An observer who comes late gets the board as it is, and announces nothing.
+        ClassroomParticipant observer(standin(), Who::supervisor);
+        observer.join(ClassroomRole::supervisor);
+        ClassroomProvider& o = *observer.classroom;
+        QCOMPARE(o.boardMode(), BoardMode::pdf);
+        QCOMPARE(o.pdfPage(), 2);
+        QCOMPARE(o.strokes().size(), 1);
+        QTRY_COMPARE(o.pdfBytes(), std::optional<QByteArray>(pdf));
+        QVERIFY(!observer.rtc.onlyVideoFrom.has_value());
+        QVERIFY(!observer.rtc.audioOn && !observer.rtc.videoOn);
+        QCOMPARE(o.roster().size(), 1); // the observer is in no roster
+
+        // The server ends the session: everyone hears it.
+        QJsonObject end;
+        end.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        awaitTask(standin().control("POST", QStringLiteral("/sessions/end"), end));
+        QTRY_VERIFY(s.sessionEnded());
+        QTRY_VERIFY(t.sessionEnded());
+        awaitTask(s.leaveSession());
+        QVERIFY(!s.sessionId());
+        QVERIFY(s.strokes().isEmpty());
+        QVERIFY(student.rtc.calls.contains(QStringLiteral("leaveChannel")));
+    }
+
+    void fullRoomIsRefusedWithItsLimit() {
+        QJsonObject capacity;
+        capacity.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        capacity.insert(QStringLiteral("capacity"), 0);
+        awaitTask(standin().control("POST", QStringLiteral("/sessions/capacity"), capacity));
+        ClassroomParticipant student(standin(), Who::student);
+        const QString message =
+            failureOf(student.classroom->joinSession(kLiveChannel, ClassroomRole::student, kLiveSessionId));
+        QCOMPARE(message, QStringLiteral("الحصة ممتلئة (الحد الأقصى 0 طالباً)."));
+        // Left cleanly before failing.
+        QVERIFY(student.rtc.calls.contains(QStringLiteral("leaveChannel")));
+        QVERIFY(!student.classroom->sessionId());
+        QVERIFY(student.classroom->left());
+    }
+
+    // Strokes that cannot be drawn, a snapshot of the wrong types and events of another session never break
+    // the class: the next good stroke still lands.
+    void badChannelInputLeavesTheClassUsable() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& s = *student.classroom;
+
+        QJsonArray huge;
+        for (int i = 0; i < 200'002; ++i)
+            huge.append(0.5);
+        QJsonObject hugeStroke;
+        hugeStroke.insert(QStringLiteral("id"), QStringLiteral("huge"));
+        hugeStroke.insert(QStringLiteral("points"), huge);
+        QJsonArray strokes{object(R"({"id":"text-points","points":["a","b"]})"),
+                           object(R"({"id":"colour-word","color":"red","points":[0.1,0.1,0.2,0.2]})"), hugeStroke,
+                           object(R"({"id":"no-points"})")};
+        QJsonObject payload;
+        payload.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        payload.insert(QStringLiteral("strokes"), strokes);
+        push(kStudentUserId, QStringLiteral("board:stroke"), payload);
+        // Non-numeric and oversized point lists are dropped; an unknown colour word is kept (it draws black).
+        QTRY_COMPARE(s.strokes().size(), 2);
+        QCOMPARE(s.strokes().at(0).id, QStringLiteral("colour-word"));
+        QCOMPARE(s.strokes().at(0).color(), QColor(Qt::black));
+        QCOMPARE(s.strokes().at(1).id, QStringLiteral("no-points"));
+
+        // A snapshot whose strokes are not a list: an empty board, the rest applied.
+        push(kStudentUserId, QStringLiteral("board:snapshot"),
+             object(R"({"sessionId":"cs-live-1","mode":"whiteboard","page":"x","strokes":"many"})"));
+        QTRY_VERIFY(s.strokes().isEmpty());
+        QCOMPARE(s.boardMode(), BoardMode::whiteboard);
+        QCOMPARE(s.pdfPage(), 1);
+
+        // Another session's events are not this class's.
+        push(kStudentUserId, QStringLiteral("board:mode"), object(R"({"sessionId":"other","mode":"pdf"})"));
+        push(kStudentUserId, QStringLiteral("session:ended"), object(R"({"sessionId":"other"})"));
+        teacher.classroom->addStroke(stroke(QStringLiteral("after"), {0.3, 0.3}));
+        QTRY_COMPARE(s.strokes().size(), 1);
+        QCOMPARE(s.boardMode(), BoardMode::whiteboard);
+        QVERIFY(!s.sessionEnded());
+    }
+
+    // The media token decides what a student publishes: a camera the token does not allow stays off, and a
+    // right withdrawn on the server alone is gone at the next renewal.
+    void rightsFollowTheMediaToken() {
+        ClassroomTiming fast;
+        fast.listenerRenewal = 100ms;
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student, fast);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& s = *student.classroom;
+        QTRY_COMPARE(teacher.classroom->roster().size(), 1);
+
+        awaitTask(teacher.classroom->grantSpeaker(kStudentUserId, false, true));
+        QTRY_VERIFY(s.micGranted() && s.micOn());
+        // An event that claims the camera too: the token says no camera.
+        push(kStudentUserId, QStringLiteral("speaker:granted"),
+             object(R"({"sessionId":"cs-live-1","mic":true,"cam":true})"));
+        QTRY_VERIFY(student.rtc.calls.count(QStringLiteral("setBroadcaster:true,true,false")) >= 2);
+        QVERIFY(s.micGranted() && !s.camGranted() && !s.camOn());
+
+        // Withdrawn on the server without an event.
+        QJsonObject grant;
+        grant.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        grant.insert(QStringLiteral("userId"), kStudentUserId);
+        grant.insert(QStringLiteral("mic"), false);
+        grant.insert(QStringLiteral("cam"), false);
+        awaitTask(standin().control("POST", QStringLiteral("/sessions/grant"), grant));
+        QTRY_VERIFY(!s.micGranted());
+        QVERIFY(!s.micOn());
+        QTRY_COMPARE(student.rtc.callsOf(QStringLiteral("setBroadcaster")).last(),
+                     QStringLiteral("setBroadcaster:true,false,false"));
+
+        // Revoked by the teacher: all off at once, hand included.
+        awaitTask(teacher.classroom->grantSpeaker(kStudentUserId, true, true));
+        QTRY_VERIFY(s.camGranted());
+        s.raiseHand();
+        awaitTask(teacher.classroom->revokeSpeaker(kStudentUserId));
+        QTRY_VERIFY(!s.camGranted() && !s.micGranted() && !s.handRaised());
+        QVERIFY(!teacher.classroom->speakerError());
+    }
+
+    void speakerCommandsForAnAbsentStudentFail() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        awaitTask(teacher.classroom->grantSpeaker(QStringLiteral("u-nobody"), true, true));
+        QCOMPARE(teacher.classroom->speakerError(),
+                 std::optional<QString>(QStringLiteral("الطالب غير موجود في الحصة.")));
+        // A later success clears it.
+        ClassroomParticipant student(standin(), Who::student);
+        student.join(ClassroomRole::student);
+        QTRY_COMPARE(teacher.classroom->roster().size(), 1);
+        awaitTask(teacher.classroom->revokeSpeaker(kStudentUserId));
+        QVERIFY(!teacher.classroom->speakerError());
+    }
+
+    void pdfUploadRefusals_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a PDF") << QByteArray("plain text, not a document") << 0
+                                   << QStringLiteral("الملف المرفوع ليس ملف PDF صالحاً.");
+        QTest::newRow("too large") << samplePdf(2) << 100
+                                   << QStringLiteral("حجم الملف أكبر من الحد المسموح (1 ميجابايت).");
+    }
+    void pdfUploadRefusals() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, limit);
+        QFETCH(QString, error);
+        if (limit > 0) {
+            QJsonObject body;
+            body.insert(QStringLiteral("bytes"), limit);
+            awaitTask(standin().control("POST", QStringLiteral("/sessions/material-limit"), body));
+        }
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        ClassroomProvider& t = *teacher.classroom;
+        t.setBoardMode(BoardMode::pdf);
+        awaitTask(t.uploadAndShowPdf(bytes, QStringLiteral("notes.pdf")));
+        QCOMPARE(t.pdfError(), std::optional<QString>(error));
+        QVERIFY(!t.pdfBytes());
+        QVERIFY(!t.pdfLoading());
+        QVERIFY(!t.pdfFileId());
+    }
+
+    void violationReachesTheTeacherAndObservers() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        awaitTask(student.classroom->reportViolation(kLiveSessionId, QStringLiteral("الرياضيات")));
+        QTRY_COMPARE(teacher.classroom->violations().size(), 1);
+        QCOMPARE(teacher.classroom->violations().first().value(QStringLiteral("subject")).toString(),
+                 QStringLiteral("الرياضيات"));
+        QVERIFY(student.classroom->violations().isEmpty());
+        const QJsonArray posted = awaitTask(standin().requests(QStringLiteral("/monitoring/violations")));
+        QCOMPARE(posted.size(), 1);
+        const QJsonObject body = posted.first().toObject().value(QStringLiteral("body")).toObject();
+        QCOMPARE(body.keys(),
+                 (QStringList{QStringLiteral("classSessionId"), QStringLiteral("subject"), QStringLiteral("type")}));
+        QCOMPARE(body.value(QStringLiteral("type")).toString(), QStringLiteral("LESSON"));
+        // Never fails, even when the server refuses.
+        QJsonObject fault = object(R"({"method":"POST","path":"/monitoring/violations","status":500})");
+        awaitTask(standin().script(fault));
+        awaitTask(student.classroom->reportViolation(std::nullopt, QStringLiteral("العلوم")));
+    }
+
+    // Leaving while the class's PDF downloads: the late bytes are not shown and the loading flag ends.
+    void leavingDuringADownloadDropsTheBytes() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        awaitTask(teacher.classroom->uploadAndShowPdf(samplePdf(1), QStringLiteral("a.pdf")));
+        const QString fileId = *teacher.classroom->pdfFileId();
+        QJsonObject fault;
+        fault.insert(QStringLiteral("method"), QStringLiteral("GET"));
+        fault.insert(QStringLiteral("path"), QString(QStringLiteral("/sessions/cs-live-1/materials/") + fileId));
+        fault.insert(QStringLiteral("delayMs"), 400);
+        awaitTask(standin().script(fault));
+
+        ClassroomParticipant student(standin(), Who::student);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& s = *student.classroom;
+        QVERIFY(s.pdfLoading());
+        awaitTask(s.leaveSession());
+        QVERIFY(!s.pdfLoading());
+        // The delayed download completes on the server; its bytes find the class left.
+        const QString path = QStringLiteral("/sessions/cs-live-1/materials/") + fileId;
+        const auto served = [&] {
+            const QJsonArray log = awaitTask(standin().requests(path));
+            return !log.isEmpty() && log.first().toObject().value(QStringLiteral("status")).toInt() == 200;
+        };
+        QTRY_VERIFY(served());
+        QTRY_VERIFY(!s.pdfLoading());
+        QVERIFY(!s.pdfBytes());
+    }
+
+    // After the link drops the channel re-joins on its own and the board is taken again from the answer.
+    void aDroppedLinkRejoinsTheRoom() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        teacher.classroom->setBoardMode(BoardMode::whiteboard);
+        QTRY_COMPARE(student.classroom->boardMode(), BoardMode::whiteboard);
+        awaitTask(standin().dropClassroomLinks());
+        // Drawn while the student is away: it comes back with the re-join's snapshot.
+        teacher.classroom->addStroke(stroke(QStringLiteral("while-away"), {0.4, 0.4, 0.6, 0.6}));
+        QTRY_COMPARE_WITH_TIMEOUT(student.classroom->strokes().size(), 1, 10000);
+        QCOMPARE(student.classroom->strokes().first().id, QStringLiteral("while-away"));
+    }
+};
+
+QTEST_MAIN(TestClassroomE2e)
+#include "tst_classroom_e2e.moc"

@@ -1,0 +1,339 @@
+// The live classroom page, driven by its widget names, with the other side of the class as a second client of the
+// platform stand-in: the teacher's tools, the roster sheet, a student's rights and hand, the end of the session,
+// leaving the window, and the observer.
+
+#include "core/components/ui/role_badge.h"
+#include "core/i18n/app_translations.h"
+#include "features/live_classroom/ui/live_classroom_board_stage.h"
+#include "features/live_classroom/ui/live_classroom_controls.h"
+#include "features/live_classroom/ui/live_classroom_roster_sheet.h"
+#include "features/live_classroom/ui/live_classroom_screen.h"
+#include "tests/live_classroom/classroom_participant.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_file_picker.h"
+#include "tests/support/page_test.h"
+#include "tests/support/pdf_samples.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T = QWidget> T* named(QWidget* root, const QString& name) {
+    T* widget = root->findChild<T*>(name);
+    if (!widget)
+        qWarning() << "no widget named" << name;
+    return widget;
+}
+
+bool shown(QWidget* root, const QString& name) {
+    QWidget* widget = root->findChild<QWidget*>(name);
+    return widget && widget->isVisibleTo(root);
+}
+
+QString bannerText(QWidget* root, const QString& name) {
+    auto* banner = root->findChild<ClassroomBanner*>(name);
+    return banner && banner->isVisibleTo(root) ? banner->text() : QString();
+}
+
+} // namespace
+
+class TestLiveClassroomScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandinFixture> _fixture;
+    FakeDialogs _dialogs;
+    FakeFilePicker _picker;
+
+    struct Opened {
+        std::unique_ptr<ClassroomParticipant> participant;
+        std::unique_ptr<LiveClassroomScreen> page;
+        int closed = 0;
+        QStringList exits;
+        QStringList notices;
+    };
+
+    std::unique_ptr<Opened> _open(Who who, bool withSession = true) {
+        auto opened = std::make_unique<Opened>();
+        opened->participant = std::make_unique<ClassroomParticipant>(_fixture->standin, who);
+        LiveClassroomArgs args;
+        args.subject = QStringLiteral("الرياضيات");
+        args.teacherView = who == Who::teacher;
+        args.ghost = who == Who::supervisor;
+        if (withSession) {
+            args.sessionId = kLiveSessionId;
+            args.channelName = kLiveChannel;
+        }
+        LiveClassroomHooks hooks;
+        Opened* raw = opened.get();
+        hooks.closePage = [raw] { ++raw->closed; };
+        hooks.exitAssessment = [raw](QString sessionId) { raw->exits.append(sessionId); };
+        hooks.reportLessonViolation = [raw](QString subject) { raw->notices.append(subject); };
+        opened->page = std::make_unique<LiveClassroomScreen>(*opened->participant->classroom, _dialogs, _picker,
+                                                             std::nullopt, args, hooks);
+        opened->page->resize(1280, 720);
+        opened->page->show();
+        return opened;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { usePageTheme(); }
+    void init() { _fixture = std::make_unique<StandinFixture>(); }
+    void cleanup() { _fixture.reset(); }
+
+    void withoutASessionTheBannerShowsAndNothingJoins() {
+        auto opened = _open(Who::student, false);
+        QTRY_COMPARE(opened->page->errorText(), QStringLiteral("لا توجد حصة فعلية مرتبطة. ابدأ الحصة من لوحتك أولاً."));
+        QVERIFY(shown(opened->page.get(), QStringLiteral("classroomErrorBanner")));
+        QVERIFY(awaitTask(_fixture->standin.requests(QStringLiteral("/rtc/token"))).isEmpty());
+        QVERIFY(opened->participant->rtc.calls.isEmpty());
+        keepPicture(opened->page.get(), QStringLiteral("classroom_no_session_ar"));
+    }
+
+    // The teacher's stage and tools: the mode chips, the pen, drawing, clearing, a PDF and its pages, all seen
+    // by a student in the same class.
+    void teacherToolsReachTheStudent() {
+        auto opened = _open(Who::teacher);
+        LiveClassroomScreen* page = opened->page.get();
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        QTRY_VERIFY(opened->participant->rtc.joined);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& s = *student.classroom;
+        QTRY_COMPARE(opened->participant->classroom->roster().size(), 1);
+        QVERIFY(shown(page, QStringLiteral("classroomModeBar")));
+        QVERIFY(!shown(page, QStringLiteral("handButton")));
+        QVERIFY(shown(page, QStringLiteral("micButton")) && shown(page, QStringLiteral("camButton")));
+
+        // The whiteboard, with a red pen; the eraser goes off when a colour is chosen.
+        QTest::mouseClick(named(page, QStringLiteral("modeChip_whiteboard")), Qt::LeftButton);
+        QTRY_COMPARE(s.boardMode(), BoardMode::whiteboard);
+        QVERIFY(named(page, QStringLiteral("modeChip_whiteboard"))->property("selected").toBool());
+        QVERIFY(!named(page, QStringLiteral("modeChip_camera"))->property("selected").toBool());
+        QTest::mouseClick(named(page, QStringLiteral("eraserButton")), Qt::LeftButton);
+        QVERIFY(page->eraser());
+        QTest::mouseClick(named(page, QStringLiteral("swatch_D32F2F")), Qt::LeftButton);
+        QVERIFY(!page->eraser());
+        QCOMPARE(page->penColour(), QStringLiteral("#D32F2F"));
+        named<QSlider>(page, QStringLiteral("penWidthSlider"))->setValue(8);
+        auto* board = named<ClassroomWhiteboard>(page, QStringLiteral("classroomWhiteboard"));
+        const QRect surface = board->surfaceRect();
+        QTest::mousePress(board, Qt::LeftButton, {}, surface.topLeft() + QPoint(20, 20));
+        QTest::mouseMove(board, surface.center());
+        QTest::mouseRelease(board, Qt::LeftButton, {}, surface.center());
+        QTRY_COMPARE(s.strokes().size(), 1);
+        QCOMPARE(s.strokes().first().hexColor, QStringLiteral("#D32F2F"));
+        QCOMPARE(s.strokes().first().width, 8.0);
+        // A tap is a dot: the same point twice.
+        QTest::mouseClick(board, Qt::LeftButton, {}, surface.center());
+        QTRY_COMPARE(s.strokes().size(), 2);
+        QCOMPARE(s.strokes().at(1).points.size(), 4);
+        keepPicture(page, QStringLiteral("classroom_teacher_whiteboard_ar"));
+
+        // Clearing asks first; only a yes clears.
+        _dialogs.setNextConfirm(false);
+        QTest::mouseClick(named(page, QStringLiteral("clearBoardButton")), Qt::LeftButton);
+        QTRY_COMPARE(_dialogs.asked.size(), 1);
+        QCOMPARE(_dialogs.asked.last().title, QStringLiteral("مسح السبورة"));
+        QCOMPARE(opened->participant->classroom->strokes().size(), 2);
+        _dialogs.setNextConfirm(true);
+        QTest::mouseClick(named(page, QStringLiteral("clearBoardButton")), Qt::LeftButton);
+        QTRY_VERIFY(s.strokes().isEmpty());
+
+        // A PDF from the file picker; the page turner follows the document's pages.
+        QTest::mouseClick(named(page, QStringLiteral("modeChip_pdf")), Qt::LeftButton);
+        QTRY_COMPARE(s.boardMode(), BoardMode::pdf);
+        QVERIFY(!named(page, QStringLiteral("previousPageButton"))->isEnabled());
+        QVERIFY(!named(page, QStringLiteral("nextPageButton"))->isEnabled());
+        _picker.setNextFile(std::nullopt); // cancelled: nothing happens
+        QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
+        QTRY_COMPARE(_picker.asked.size(), 1);
+        QCOMPARE(_picker.asked.first().extensions, QStringList{QStringLiteral("pdf")});
+        QVERIFY(!opened->participant->classroom->pdfLoading());
+        const QByteArray pdf = samplePdf(5);
+        _picker.setNextFile(PickedFile{QStringLiteral("الكسور.pdf"), pdf.size(), pdf});
+        QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
+        QTRY_COMPARE(s.pdfBytes(), std::optional<QByteArray>(pdf));
+        Q_EMIT named<ClassroomPdfStage>(page, QStringLiteral("classroomPdfStage"))->pageCountChanged(5);
+        QCOMPARE(named<QLabel>(page, QStringLiteral("pageCounter"))->text(), QStringLiteral("1 / 5"));
+        QVERIFY(!named(page, QStringLiteral("previousPageButton"))->isEnabled());
+        QVERIFY(named(page, QStringLiteral("nextPageButton"))->isEnabled());
+        QTest::mouseClick(named(page, QStringLiteral("nextPageButton")), Qt::LeftButton);
+        QTRY_COMPARE(s.pdfPage(), 2);
+        QVERIFY(named(page, QStringLiteral("previousPageButton"))->isEnabled());
+        keepPicture(page, QStringLiteral("classroom_teacher_pdf_ar"));
+
+        // The microphone button switches the own microphone off.
+        QTest::mouseClick(named(page, QStringLiteral("micButton")), Qt::LeftButton);
+        QTRY_VERIFY(!opened->participant->classroom->micOn());
+        QVERIFY(!opened->participant->rtc.audioOn);
+        QTest::mouseClick(named(page, QStringLiteral("modeChip_camera")), Qt::LeftButton);
+        QTRY_COMPARE(s.boardMode(), BoardMode::camera);
+        QVERIFY(named<VideoTile>(page, QStringLiteral("teacherTile"))->micOffShown());
+        keepPicture(page, QStringLiteral("classroom_teacher_camera_ar"));
+    }
+
+    void rosterSheetShowsHandsAndGivesRights() {
+        auto opened = _open(Who::teacher);
+        LiveClassroomScreen* page = opened->page.get();
+        QTRY_VERIFY(opened->participant->rtc.joined);
+        QTRY_VERIFY(opened->participant->classroom->sessionId().has_value());
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        student.join(ClassroomRole::student);
+        student.classroom->raiseHand();
+        QTRY_VERIFY(shown(page, QStringLiteral("rosterBadge")));
+        QCOMPARE(named<QLabel>(page, QStringLiteral("rosterBadge"))->text(), QStringLiteral("1"));
+
+        QTest::mouseClick(named(page, QStringLiteral("rosterButton")), Qt::LeftButton);
+        LiveClassroomRosterSheet* sheet = page->rosterSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->share(), 0.6);
+        QCOMPARE(named<QLabel>(sheet, QStringLiteral("rosterHeading"))->text(), QStringLiteral("الطلاب في الحصة (1)"));
+        QVERIFY(shown(sheet, QStringLiteral("rosterRaisedText")));
+        keepPicture(page, QStringLiteral("classroom_teacher_roster_ar"));
+
+        QTest::mouseClick(named(sheet, QStringLiteral("micToggle_") + kStudentUserId), Qt::LeftButton);
+        QTRY_VERIFY(student.classroom->micGranted());
+        // The grant answered the hand; the row now offers to stop the student.
+        QTRY_VERIFY(shown(sheet, QStringLiteral("revoke_") + kStudentUserId));
+        QVERIFY(!shown(page, QStringLiteral("rosterBadge")));
+        QTest::mouseClick(named(sheet, QStringLiteral("revoke_") + kStudentUserId), Qt::LeftButton);
+        QTRY_VERIFY(!student.classroom->micGranted());
+        QTest::mouseClick(named(sheet, QStringLiteral("grantAllCamButton")), Qt::LeftButton);
+        QTRY_VERIFY(student.classroom->camGranted());
+        QVERIFY(!student.classroom->micGranted());
+
+        sheet->setShare(0.95);
+        QCOMPARE(sheet->share(), 0.9);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!page->rosterSheet());
+    }
+
+    // A student's page: the rights banner and the hand, leaving the window once per opening, and the end of
+    // the session, which leaves the class and hands over to the exit assessment once.
+    void studentFollowsRightsAndTheEnd() {
+        ClassroomParticipant teacher(_fixture->standin, Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        auto opened = _open(Who::student);
+        LiveClassroomScreen* page = opened->page.get();
+        ClassroomProvider& s = *opened->participant->classroom;
+        QTRY_COMPARE(teacher.classroom->roster().size(), 1);
+        QVERIFY(!shown(page, QStringLiteral("classroomModeBar")));
+        QVERIFY(!shown(page, QStringLiteral("classroomToolsBar")));
+        QVERIFY(!shown(page, QStringLiteral("micButton")));
+        auto* hand = named<ControlButton>(page, QStringLiteral("handButton"));
+        QVERIFY(hand->isVisibleTo(page));
+        QCOMPARE(hand->label(), QStringLiteral("طلب مشاركة"));
+        QTest::mouseClick(hand, Qt::LeftButton);
+        QTRY_COMPARE(teacher.classroom->raisedHandsCount(), 1);
+        QCOMPARE(hand->label(), QStringLiteral("إنزال اليد"));
+
+        awaitTask(teacher.classroom->grantSpeaker(kStudentUserId, true, true));
+        QTRY_COMPARE(bannerText(page, QStringLiteral("classroomRightsBanner")),
+                     QStringLiteral("سمح لك المدرس بالتحدث وإظهار الكاميرا"));
+        QVERIFY(!hand->isVisibleTo(page));
+        keepPicture(page, QStringLiteral("classroom_student_granted_ar"));
+        awaitTask(teacher.classroom->revokeSpeaker(kStudentUserId));
+        QTRY_VERIFY(hand->isVisibleTo(page));
+        QVERIFY(bannerText(page, QStringLiteral("classroomRightsBanner")).isEmpty());
+
+        // Leaving the window: one notice and one report for the whole opening.
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(opened->notices, QStringList{QStringLiteral("الرياضيات")});
+        QTRY_COMPARE(teacher.classroom->violations().size(), 1);
+        QTRY_COMPARE(bannerText(page, QStringLiteral("classroomViolationBanner")), QString());
+        QCOMPARE(awaitTask(_fixture->standin.requests(QStringLiteral("/monitoring/violations"))).size(), 1);
+
+        // The end of the session: left, and the exit assessment once, whatever follows.
+        QJsonObject end;
+        end.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        awaitTask(_fixture->standin.control("POST", QStringLiteral("/sessions/end"), end));
+        QTRY_COMPARE(opened->exits, QStringList{kLiveSessionId});
+        QVERIFY(!s.sessionId());
+        QVERIFY(opened->participant->rtc.calls.contains(QStringLiteral("leaveChannel")));
+        Q_EMIT s.changed();
+        QCOMPARE(opened->exits.size(), 1);
+        QCOMPARE(opened->closed, 0);
+    }
+
+    void teacherSeesViolationsAndStaysAtTheEnd() {
+        auto opened = _open(Who::teacher);
+        LiveClassroomScreen* page = opened->page.get();
+        QTRY_VERIFY(opened->participant->classroom->sessionId().has_value() && opened->participant->rtc.joined);
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        student.join(ClassroomRole::student);
+        QTRY_COMPARE(opened->participant->classroom->roster().size(), 1);
+        awaitTask(student.classroom->reportViolation(kLiveSessionId, QStringLiteral("العلوم")));
+        awaitTask(student.classroom->reportViolation(kLiveSessionId, QStringLiteral("الرياضيات")));
+        QTRY_COMPARE(bannerText(page, QStringLiteral("classroomViolationBanner")),
+                     QStringLiteral("تنبيه: مخالفة (الرياضيات) - عدد المخالفات 2"));
+        // The teacher leaves the window freely.
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(opened->notices.isEmpty());
+        // The end of the session does not move the teacher.
+        QJsonObject end;
+        end.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        awaitTask(_fixture->standin.control("POST", QStringLiteral("/sessions/end"), end));
+        QTRY_VERIFY(opened->participant->classroom->sessionEnded());
+        QVERIFY(opened->exits.isEmpty());
+        QVERIFY(opened->participant->classroom->sessionId().has_value());
+        // Leaving: the class is left and the page closes.
+        QTest::mouseClick(named(page, QStringLiteral("leaveButton")), Qt::LeftButton);
+        QCOMPARE(opened->closed, 1);
+        QTRY_VERIFY(!opened->participant->classroom->sessionId());
+    }
+
+    void observerSeesNoControlButLeave() {
+        ClassroomParticipant teacher(_fixture->standin, Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        teacher.classroom->setBoardMode(BoardMode::whiteboard);
+        auto opened = _open(Who::supervisor);
+        LiveClassroomScreen* page = opened->page.get();
+        QTRY_COMPARE(opened->participant->classroom->boardMode(), BoardMode::whiteboard);
+        QVERIFY(page->findChild<RoleBadge*>(QStringLiteral("ghostBadge")));
+        for (const char* name :
+             {"classroomModeBar", "classroomToolsBar", "micButton", "camButton", "handButton", "rosterButton"})
+            QVERIFY2(!shown(page, QString::fromLatin1(name)), name);
+        QVERIFY(shown(page, QStringLiteral("leaveButton")));
+        QVERIFY(!opened->participant->rtc.audioOn && !opened->participant->rtc.videoOn);
+        QVERIFY(opened->participant->rtc.callsOf(QStringLiteral("setBroadcaster")).isEmpty());
+        keepPicture(page, QStringLiteral("classroom_observer_ar"));
+        // Leaving the window is not watched for an observer.
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(opened->notices.isEmpty());
+    }
+
+    // The same pages in English, left to right, for the pictures and the texts.
+    void englishPages() {
+        AppTranslations translations;
+        translations.apply(QStringLiteral("en"), false);
+        usePageTheme(QStringLiteral("en"));
+        auto opened = _open(Who::teacher);
+        LiveClassroomScreen* page = opened->page.get();
+        QTRY_VERIFY(opened->participant->classroom->sessionId().has_value() && opened->participant->rtc.joined);
+        QCOMPARE(named<QPushButton>(page, QStringLiteral("modeChip_whiteboard"))->text(), QStringLiteral("Whiteboard"));
+        QTest::mouseClick(named(page, QStringLiteral("modeChip_whiteboard")), Qt::LeftButton);
+        keepPicture(page, QStringLiteral("classroom_teacher_whiteboard_en"));
+        QTest::mouseClick(named(page, QStringLiteral("modeChip_pdf")), Qt::LeftButton);
+        keepPicture(page, QStringLiteral("classroom_teacher_pdf_en"));
+        QTest::mouseClick(named(page, QStringLiteral("rosterButton")), Qt::LeftButton);
+        keepPicture(page, QStringLiteral("classroom_teacher_roster_en"));
+        auto student = _open(Who::student);
+        QTRY_VERIFY(student->participant->classroom->sessionId().has_value());
+        keepPicture(student->page.get(), QStringLiteral("classroom_student_en"));
+        translations.apply(QStringLiteral("ar"), true);
+        usePageTheme();
+    }
+};
+
+QTEST_MAIN(TestLiveClassroomScreen)
+#include "tst_live_classroom_screen.moc"

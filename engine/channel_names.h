@@ -22,8 +22,14 @@ inline constexpr QLatin1StringView connectivityEvents{"quorvane/connectivity/eve
 // Methods: "read" {key} → text or null; "write" {key, value}; "delete" {key}.
 inline constexpr QLatin1StringView secureStorage{"quorvane/secure_storage"};
 
-// Placeholder: every method fails with "unavailable" (capture lives in the media room's module).
+// Devices and the local preview. Methods: "devices" → {cameras, microphones, speakers: [{id, name, isDefault}]};
+// "selectDevices" {camera, microphone, speaker} (each optional; "" = the system default) chooses what the media
+// room captures from and plays to, failing with "not-found" for an unknown id; "openPreview" {width, height}
+// → {previewId, pattern (bool: the test pattern stands in for the camera)}; "resizePreview" {previewId,
+// width, height}; "closePreview" {previewId}. Failures also carry "unavailable" (the media module is missing).
 inline constexpr QLatin1StringView webrtc{"quorvane/webrtc"};
+// Events: {event: "preview", previewId, image (QImage fitted inside the asked size, not mirrored)}.
+inline constexpr QLatin1StringView webrtcEvents{"quorvane/webrtc/events"};
 
 // The media room (one at a time). Methods: "connect" {url, token, timeoutMs} → {identity}; "disconnect";
 // "setMicrophone" {on}; "setCamera" {on}; "watch" {identity (empty: the own camera), width, height} →

@@ -182,6 +182,10 @@
         <source>التواصل والجدولة والتقييمات</source>
         <translation>Messages, schedules and assessments</translation>
     </message>
+    <message>
+        <source>الواجبات</source>
+        <translation>Assignments</translation>
+    </message>
 </context>
 <context>
     <name>RouterView</name>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ar">
 <context>
+    <name>ClassSessionModel</name>
+    <message>
+        <source>مدرس</source>
+        <translation>Teacher</translation>
+    </message>
+</context>
+<context>
     <name>ClassroomProvider</name>
     <message>
         <source>تعذر تغيير الصلاحيات</source>

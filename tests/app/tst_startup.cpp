@@ -119,8 +119,9 @@ private Q_SLOTS:
         QCOMPARE(_server->count("GET", QStringLiteral("/legal")), 1);
         QCOMPARE(_startup->registry().declared(),
                  (QStringList{QStringLiteral("AuthProvider"), QStringLiteral("LocaleProvider"),
-                              QStringLiteral("BrandingProvider"), QStringLiteral("SduiProvider"),
-                              QStringLiteral("ApiClient"), QStringLiteral("ClassroomProvider")}));
+                              QStringLiteral("BrandingProvider"), QStringLiteral("NotificationsProvider"),
+                              QStringLiteral("SduiProvider"), QStringLiteral("ApiClient"),
+                              QStringLiteral("SessionsHubProvider"), QStringLiteral("ClassroomProvider")}));
         // The root view asked for the branding; the server-driven texts wait for a page that needs them.
         QVERIFY(_startup->registry().created().contains(QStringLiteral("BrandingProvider")));
         QVERIFY(!_startup->registry().created().contains(QStringLiteral("SduiProvider")));

@@ -83,12 +83,11 @@ private Q_SLOTS:
         QCOMPARE(
             awaitTask(engine.methodChannel(engine::channels::permissions).invoke(QStringLiteral("request"), camera)),
             QVariant(QStringLiteral("granted")));
-        try {
-            awaitTask(engine.methodChannel(engine::channels::webrtc).invoke(QStringLiteral("connect")));
-            QFAIL("placeholder answered");
-        } catch (const engine::PlatformException& e) {
-            QCOMPARE(e.code(), QStringLiteral("unavailable"));
-        }
+        // The devices channel answers from the media module (lists that are empty on a machine without devices).
+        const QVariantMap devices =
+            awaitTask(engine.methodChannel(engine::channels::webrtc).invoke(QStringLiteral("devices"))).toMap();
+        QVERIFY(devices.contains(QStringLiteral("cameras")) && devices.contains(QStringLiteral("microphones")) &&
+                devices.contains(QStringLiteral("speakers")));
         // The media room checks its arguments before it touches the network.
         try {
             awaitTask(engine.methodChannel(engine::channels::mediaRoom).invoke(QStringLiteral("connect")));

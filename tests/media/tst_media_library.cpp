@@ -1,15 +1,19 @@
 // The real media_room plug-in without its library, or with another version of it: one clear error naming
-// the package, never a crash.
+// the package, never a crash. And the webrtc plug-in, which needs no library: devices and the local preview.
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "features/live_classroom/services/agora_rtc_service_impl.h"
 #include "host/plugins/media_room/media_room_plugin.h"
+#include "host/plugins/webrtc/webrtc_plugin.h"
+#include "engine/platform_exception.h"
 #include "tests/support/await_task.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +47,99 @@ class TestMediaLibrary : public QObject {
         return message;
     }
 
+    // The webrtc plug-in on an engine of its own, with every preview frame kept by preview id.
+    struct Devices {
+        engine::Engine engine{engine::Engine::Project{}};
+        engine::MethodChannel channel = engine.methodChannel(engine::channels::webrtc);
+        engine::EventChannel::Subscription subscription;
+        std::map<int, QList<QImage>> frames;
+
+        Devices() {
+            host::registerWebRtcPlugin(engine.registrarFor(engine::channels::plugins::webrtc),
+                                       QCoreApplication::applicationDirPath() + u"/data"_s);
+            subscription = engine.eventChannel(engine::channels::webrtcEvents).listen([this](const QVariant& event) {
+                const QVariantMap map = event.toMap();
+                if (map.value(u"event"_s) == u"preview"_s)
+                    frames[map.value(u"previewId"_s).toInt()] << map.value(u"image"_s).value<QImage>();
+            });
+        }
+        ~Devices() {
+            subscription.cancel();
+            engine.shutdown();
+        }
+        QVariantMap call(const QString& method, const QVariantMap& arguments = {}) {
+            return awaitTask(channel.invoke(method, arguments)).toMap();
+        }
+        int count(int id) const { return frames.contains(id) ? int(frames.at(id).size()) : 0; }
+    };
+
+    static bool showsPattern(const QImage& frame) {
+        if (frame.isNull())
+            return false;
+        const auto near = [](QRgb actual, QColor expected) {
+            return qAbs(qRed(actual) - expected.red()) + qAbs(qGreen(actual) - expected.green()) +
+                       qAbs(qBlue(actual) - expected.blue()) <
+                   30;
+        };
+        const int w = frame.width();
+        const int h = frame.height();
+        return near(frame.pixel(w / 4, h * 5 / 16), QColor(220, 30, 30)) &&
+               near(frame.pixel(w * 3 / 4, h * 5 / 16), QColor(30, 200, 60)) &&
+               near(frame.pixel(w / 4, h * 3 / 4), QColor(30, 60, 220)) &&
+               near(frame.pixel(w * 3 / 4, h * 3 / 4), QColor(235, 235, 235));
+    }
+
 private Q_SLOTS:
+    void initTestCase() {
+        // No camera here (or one forced away): the pattern stands in, 320x240 at 30 frames a second.
+        qputenv("QUORVANE_MEDIA_PATTERN", "1");
+        qputenv("QUORVANE_MEDIA_PATTERN_SIZE", "320x240");
+    }
+
+    void devicesAreListedAndAnUnknownOneIsRefused() {
+        Devices devices;
+        const QVariantMap list = devices.call(u"devices"_s);
+        for (const QString& kind : {u"cameras"_s, u"microphones"_s, u"speakers"_s}) {
+            QVERIFY2(list.value(kind).canConvert<QVariantList>(), qPrintable(kind));
+            for (const QVariant& device : list.value(kind).toList())
+                QVERIFY(!device.toMap().value(u"id"_s).toString().isEmpty());
+        }
+        QString code;
+        try {
+            devices.call(u"selectDevices"_s, {{u"microphone"_s, u""_s}, {u"camera"_s, u"no-such-camera"_s}});
+        } catch (const engine::PlatformException& e) {
+            code = e.code();
+        }
+        QCOMPARE(code, u"not-found"_s);
+        // The system defaults are always a valid choice.
+        devices.call(u"selectDevices"_s, {{u"camera"_s, u""_s}, {u"microphone"_s, u""_s}, {u"speaker"_s, u""_s}});
+    }
+
+    void previewsShowThePatternFittedUntilClosed() {
+        Devices devices;
+        const QVariantMap wide = devices.call(u"openPreview"_s, {{u"width"_s, 200}, {u"height"_s, 400}});
+        QVERIFY(wide.value(u"pattern"_s).toBool());
+        const int wideId = wide.value(u"previewId"_s).toInt();
+        const int smallId =
+            devices.call(u"openPreview"_s, {{u"width"_s, 80}, {u"height"_s, 60}}).value(u"previewId"_s).toInt();
+        QTRY_VERIFY(devices.count(wideId) >= 2 && devices.count(smallId) >= 2);
+        // Fitted without cropping: 320x240 into 200x400 is 200x150; into 80x60 it is 80x60.
+        QCOMPARE(devices.frames[wideId].last().size(), QSize(200, 150));
+        QCOMPARE(devices.frames[smallId].last().size(), QSize(80, 60));
+        QVERIFY(showsPattern(devices.frames[wideId].last()));
+        QVERIFY(showsPattern(devices.frames[smallId].last()));
+
+        // A resized preview gets frames of the new size; a closed one gets none while the other goes on.
+        devices.call(u"resizePreview"_s, {{u"previewId"_s, smallId}, {u"width"_s, 1000}, {u"height"_s, 1000}});
+        QTRY_COMPARE(devices.frames[smallId].last().size(), QSize(320, 240)); // never scaled up
+        devices.call(u"closePreview"_s, {{u"previewId"_s, smallId}});
+        const int closedCount = devices.count(smallId);
+        const int wideCount = devices.count(wideId);
+        QTRY_VERIFY(devices.count(wideId) >= wideCount + 3);
+        QCOMPARE(devices.count(smallId), closedCount);
+        devices.call(u"closePreview"_s, {{u"previewId"_s, wideId}});
+    }
+
     void aMissingLibraryNamesThePackage() {
         QTemporaryDir empty;
         const QString message = joinFailure(empty.path());

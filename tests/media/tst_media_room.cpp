@@ -27,6 +27,12 @@ bool showsPattern(const QImage& frame) {
            near(frame.pixel(w * 3 / 4, h * 3 / 4), QColor(235, 235, 235));
 }
 
+// The room client's counters ("stats" of the media_room channel).
+qint64 counter(MediaClient& client, const QString& name) {
+    const QVariant stats = awaitTask(client.engine.methodChannel(engine::channels::mediaRoom).invoke(u"stats"_s, {}));
+    return stats.toMap().value(name).toLongLong();
+}
+
 RtcException::Kind joinFailure(MediaClient& client, const QString& url, const QString& token) {
     awaitTask(client.rtc->initialize(url));
     try {
@@ -90,6 +96,9 @@ private Q_SLOTS:
         view->setTargetSize(QSize(320, 240));
         QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
         QVERIFY(view->frame().width() <= 320 && view->frame().height() <= 240);
+        // The teacher's microphone (silence here) reaches the student as 10 ms frames for the speaker.
+        QTRY_VERIFY_WITH_TIMEOUT(counter(student, u"audioFramesReceived"_s) >= 50, 10000);
+        QCOMPARE(counter(student, u"framesDropped"_s), 0);
 
         // The teacher's own camera, for the local preview.
         const std::shared_ptr<RtcVideoView> own = teacher.rtc->localView();

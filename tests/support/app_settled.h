@@ -7,6 +7,8 @@
 #include "core/components/ui/gates/platform_notice.h"
 #include "core/main/ui/startup.h"
 #include "core/sdui/sdui_provider.h"
+#include "features/live_classroom/state/sessions_hub_provider.h"
+#include "features/notifications/state/notifications_provider.h"
 
 // Nothing of the running application waits on the server any more: the branding refresh, the announcement,
 // the start page's server-driven texts and the gates' checks. A test waits for this before tearing the
@@ -20,6 +22,12 @@ inline bool applicationSettled(Startup& startup) {
         return false;
     if (registry.created().contains(QStringLiteral("SduiProvider")) &&
         registry.get<SduiProvider>().isLoading(SduiProvider::kHomeKey))
+        return false;
+    if (registry.created().contains(QStringLiteral("SessionsHubProvider")) &&
+        registry.get<SessionsHubProvider>().isLoading())
+        return false;
+    if (registry.created().contains(QStringLiteral("NotificationsProvider")) &&
+        registry.get<NotificationsProvider>().requestsInFlight() > 0)
         return false;
     return !root->consentGate() || (!root->consentGate()->isBusy() && !root->passwordGate()->isBusy());
 }

@@ -99,6 +99,10 @@ QCoro::Task<> Standin::dropClassroomLinks() {
     co_await _send("POST"_ba, controlUrl(_config, u"/sessions/drop-links"_s), QJsonObject());
 }
 
+QCoro::Task<QJsonObject> Standin::addNotification(QJsonObject notice) {
+    co_return (co_await _send("POST"_ba, controlUrl(_config, u"/notifications"_s), notice)).toObject();
+}
+
 QCoro::Task<QJsonValue> Standin::control(QByteArray method, QString route, QJsonObject body) {
     QUrl url = controlUrl(_config, route.section(u'?', 0, 0));
     if (route.contains(u'?'))

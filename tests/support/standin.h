@@ -40,6 +40,9 @@ public:
     // Closes the link of every classroom-channel connection, as a network drop would.
     QCoro::Task<> dropClassroomLinks();
 
+    // Adds a notification for a user: {"userId" | "phone" | "academicId", "title", "body"?, "isAlert"?}.
+    QCoro::Task<QJsonObject> addNotification(QJsonObject notice);
+
     // Any control route ("/sessions/end") with a JSON body; its JSON answer. GET sends no body.
     QCoro::Task<QJsonValue> control(QByteArray method, QString route, QJsonObject body = {});
 

@@ -14,7 +14,12 @@
 #include "features/auth/ui/register_screen.h"
 #include "features/auth/ui/role_selection_screen.h"
 #include "features/auth/ui/student_access_code_screen.h"
+#include "features/dashboard/student/ui/student_home_screen.h"
+#include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/live_classroom/ui/live_classroom_screen.h"
+#include "features/monitoring/ui/exam_outcome_screens.h"
+#include "features/notifications/state/notifications_provider.h"
+#include "features/notifications/ui/notifications_bell.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
 
 #include <QTimer>
@@ -55,21 +60,41 @@ void QuorvaneApp::_registerPages() {
     });
     view.setBuilder(QStringLiteral("/classroom/:subject"),
                     [this](const RouteMatch& match) { return _classroomPage(match); });
-    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor"),
-                                QStringLiteral("/student")}) {
-        view.setBuilder(home, [this](const RouteMatch& match) { return _homePage(RouterView::screenName(match)); });
+    view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match) -> QWidget* {
+        return ExamResultScreen::fromExtra(_router, match.extra);
+    });
+    view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match) -> QWidget* {
+        return RedExamCancelledScreen::fromExtra(_router, match.extra);
+    });
+    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor")}) {
+        view.setBuilder(home, [this](const RouteMatch& match) {
+            const QString screen = RouterView::screenName(match);
+            return _homePage(qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen)));
+        });
     }
+    view.setBuilder(QStringLiteral("/student"), [this](const RouteMatch&) {
+        auto openAssignments = [this] {
+            auto* assignments = qobject_cast<PageScaffold*>(
+                makePlaceholderPage(tr("الواجبات"), QStringLiteral("StudentAssignmentsScreen")));
+            assignments->setBackAction([this, assignments] { _routerView->closePage(assignments); });
+            _routerView->pushPage(assignments);
+        };
+        return _homePage(new StudentHomeScreen(_auth, _registry.get<SessionsHubProvider>(), _router, openAssignments));
+    });
 }
 
-QWidget* QuorvaneApp::_homePage(const QString& screen) {
-    auto* page = qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen));
+// A role's home page gets the notifications bell and the account menu at the end of its title bar.
+QWidget* QuorvaneApp::_homePage(PageScaffold* page) {
+    page->addTitleBarWidget(new NotificationsBell(_registry.get<NotificationsProvider>()));
     auto openEnterprise = [this] {
         auto* workspace = qobject_cast<PageScaffold*>(
             makePlaceholderPage(tr("التواصل والجدولة والتقييمات"), QStringLiteral("EnterpriseWorkspace")));
         workspace->setBackAction([this, workspace] { _routerView->closePage(workspace); });
         _routerView->pushPage(workspace);
     };
-    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise);
+    // Signing out forgets the signed-in user's sessions.
+    SessionsHubProvider* hub = &_registry.get<SessionsHubProvider>();
+    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise, {[hub] { hub->reset(); }});
     page->addTitleBarWidget(menu);
     return page;
 }

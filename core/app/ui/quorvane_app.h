@@ -13,6 +13,7 @@ class AppTranslations;
 class AppRouter;
 class AuthProvider;
 class ConsentGate;
+class PageScaffold;
 class PasswordGate;
 class PlatformNotice;
 class BrandingProvider;
@@ -60,7 +61,7 @@ private:
     // Wraps the page area in the gates of the signed-in user, or unwraps it after sign-out.
     void _syncGates();
     void _registerPages();
-    QWidget* _homePage(const QString& screen);
+    QWidget* _homePage(PageScaffold* page);
     QWidget* _classroomPage(const RouteMatch& match);
 
     Registry& _registry;

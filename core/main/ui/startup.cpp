@@ -21,6 +21,9 @@
 #include "features/live_classroom/services/http_agora_token_service_impl.h"
 #include "features/live_classroom/services/rtc_factory.h"
 #include "features/live_classroom/state/classroom_provider.h"
+#include "features/live_classroom/state/sessions_hub_provider.h"
+#include "features/notifications/services/notifications_service.h"
+#include "features/notifications/state/notifications_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 
 #include <QCoreApplication>
@@ -34,6 +37,8 @@ const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
 const QString kApiClientName = QStringLiteral("ApiClient");
 const QString kBrandingProviderName = QStringLiteral("BrandingProvider");
 const QString kSduiProviderName = QStringLiteral("SduiProvider");
+const QString kNotificationsProviderName = QStringLiteral("NotificationsProvider");
+const QString kSessionsHubProviderName = QStringLiteral("SessionsHubProvider");
 const QString kClassroomProviderName = QStringLiteral("ClassroomProvider");
 
 // The bundled fonts the first page draws with: the language's family, the Arabic one (the brand's name and
@@ -205,10 +210,21 @@ QCoro::Task<> Startup::run() {
             return branding;
         },
         kBrandingProviderName);
+    // Follows the signed-in user from its creation on: sign-out empties the notices and stops polling.
+    _registry->provideLazy<NotificationsProvider>(
+        [api, poll = _timing.notificationsPoll](Registry& registry) {
+            auto notifications = std::make_unique<NotificationsProvider>(
+                std::make_unique<HttpNotificationsServiceImpl>(*api), NotificationsProvider::Timing{poll});
+            notifications->followAuth(registry.get<AuthProvider>());
+            return notifications;
+        },
+        kNotificationsProviderName);
     _registry->provideLazy<SduiProvider>(
         [api](Registry&) { return std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*api)); },
         kSduiProviderName);
     _registry->provide<ApiClient>(*_api, kApiClientName);
+    _registry->provideLazy<SessionsHubProvider>(
+        [api](Registry&) { return std::make_unique<SessionsHubProvider>(*api); }, kSessionsHubProviderName);
     // The live class, with the media room client and the classroom channel; made when a class page asks.
     SecureStorageService* storage = _storage.get();
     engine::Engine* engine = &_engine;

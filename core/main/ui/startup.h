@@ -40,6 +40,7 @@ public:
     struct Timing {
         std::chrono::milliseconds localeRestoreLimit{2000};
         std::chrono::milliseconds sessionRestoreLimit{8000};
+        std::chrono::milliseconds notificationsPoll{60000};
     };
 
     Startup(engine::Engine& engine, ApiConfig config);

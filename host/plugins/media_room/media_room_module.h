@@ -26,6 +26,8 @@ public:
 // reason in `error`.
 using CreateBackendFunction = MediaRoomBackend* (*)(const QString& dataDir, EventEmitter emit, QString* error);
 inline constexpr const char* kCreateBackendSymbol = "quorvane_media_room_create";
+// The devices and local preview of the webrtc plug-in, from the same module and of the same shape.
+inline constexpr const char* kCreateWebRtcSymbol = "quorvane_webrtc_create";
 inline constexpr const char* kModuleFile = "plugins/media_room_impl.so";
 
 } // namespace host::media

@@ -57,16 +57,6 @@ QSize sizeFrom(const QVariantMap& arguments) {
     return QSize(w, h);
 }
 
-// A frame fitted inside `size` without cropping; never scaled up past its own size.
-QImage fitted(const QImage& frame, QSize size) {
-    const QSize target = frame.size().scaled(size, Qt::KeepAspectRatio).boundedTo(frame.size());
-    if (target.isEmpty())
-        return {};
-    if (target == frame.size())
-        return frame;
-    return frame.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 } // namespace
 
 MediaRoomBackendImpl::MediaRoomBackendImpl(LiveKitLibrary& library, EventEmitter emit)
@@ -82,6 +72,7 @@ MediaRoomBackendImpl::MediaRoomBackendImpl(LiveKitLibrary& library, EventEmitter
             _sources = new MediaSources(_workerContext);
             _sources->setVideoSink([this](const QImage& frame, qint64 ts) { _sendLocalFrame(frame, ts); });
             _sources->setAudioSink([this](const QByteArray& pcm) { _sendLocalAudio(pcm); });
+            _audioOut = new AudioOut(_workerContext);
         },
         Qt::BlockingQueuedConnection);
     _handlerId = _library.addEventHandler([this](std::shared_ptr<lk::FfiEvent> event) { _onLibraryEvent(event); });
@@ -105,6 +96,8 @@ void MediaRoomBackendImpl::shutdown() {
                 _sources->stopVideo();
                 _sources->stopAudio();
             }
+            if (_audioOut)
+                _audioOut->stopAll();
         },
         Qt::BlockingQueuedConnection);
     if (_room != 0) {
@@ -158,6 +151,8 @@ QCoro::Task<QVariant> MediaRoomBackendImpl::call(QString method, QVariantMap arg
         _unwatch(arguments.value(kWatchId).toInt());
         co_return QVariant();
     }
+    if (method == QLatin1String("stats"))
+        co_return _stats();
     throw engine::MissingPluginException(QStringLiteral("quorvane/media_room"), method);
 }
 
@@ -414,7 +409,12 @@ void MediaRoomBackendImpl::_onLibraryEvent(std::shared_ptr<lk::FfiEvent> event) 
             _onVideoFrame(stream.stream_handle(), stream.frame_received());
         return;
     }
-    case lk::FfiEvent::kAudioStreamEvent:
+    case lk::FfiEvent::kAudioStreamEvent: {
+        const lk::AudioStreamEvent& stream = event->audio_stream_event();
+        if (stream.has_frame_received())
+            _onAudioFrame(stream.stream_handle(), stream.frame_received());
+        return;
+    }
     case lk::FfiEvent::kLogs:
     case lk::FfiEvent::kCaptureAudioFrame:
         return;
@@ -448,10 +448,12 @@ void MediaRoomBackendImpl::_onVideoFrame(uint64_t stream, const lk::VideoFrameRe
     if (identity.isEmpty())
         return; // a stream of another client sharing the core, or one closed a moment ago
     if (!sane) {
-        qCWarning(lcMediaRoom) << "dropped a video frame of" << width << "x" << height << "from" << identity;
+        if (_shared->framesDropped++ == 0)
+            qCWarning(lcMediaRoom) << "dropped a video frame of" << width << "x" << height << "from" << identity;
         _library.dropHandle(bufferHandle);
         return;
     }
+    ++_shared->videoFramesReceived;
     // Copy out of the core's buffer at once and give it back; the worker scales.
     QImage copy(width, height, QImage::Format_RGBA8888);
     const auto* source = reinterpret_cast<const uchar*>(static_cast<uintptr_t>(info.data_ptr()));
@@ -497,6 +499,54 @@ void MediaRoomBackendImpl::_onVideoFrame(uint64_t stream, const lk::VideoFrameRe
             }
         },
         Qt::QueuedConnection);
+}
+
+void MediaRoomBackendImpl::_onAudioFrame(uint64_t stream, const lk::AudioFrameReceived& received) {
+    const lk::AudioFrameBufferInfo& info = received.frame().info();
+    const uint64_t bufferHandle = received.frame().handle().id();
+    QString identity;
+    {
+        std::lock_guard lock(_shared->mutex);
+        const auto it = _shared->audioStreamIdentity.find(stream);
+        if (it != _shared->audioStreamIdentity.end())
+            identity = it->second;
+    }
+    if (identity.isEmpty())
+        return; // another client's stream
+    // The stream was opened for 48 kHz mono in 10 ms frames; anything else (or more than 100 ms) is broken.
+    const uint64_t samples = uint64_t(info.samples_per_channel()) * info.num_channels();
+    const bool sane = info.data_ptr() != 0 && info.num_channels() == 1 && info.sample_rate() == kAudioRate &&
+                      samples > 0 && samples <= kAudioRate / 10;
+    if (!sane) {
+        if (_shared->framesDropped++ == 0)
+            qCWarning(lcMediaRoom) << "dropped an audio frame of" << info.samples_per_channel() << "samples,"
+                                   << info.num_channels() << "channels at" << info.sample_rate() << "Hz from"
+                                   << identity;
+        _library.dropHandle(bufferHandle);
+        return;
+    }
+    QByteArray pcm(reinterpret_cast<const char*>(static_cast<uintptr_t>(info.data_ptr())),
+                   static_cast<qsizetype>(samples * 2));
+    _library.dropHandle(bufferHandle);
+    ++_shared->audioFramesReceived;
+    std::shared_ptr<Shared> shared = _shared;
+    // The worker context goes (with the player) before this object does; queued calls go with it.
+    QMetaObject::invokeMethod(
+        _workerContext,
+        [this, shared, identity, pcm] {
+            if (_audioOut->play(identity, pcm))
+                ++shared->audioFramesPlayed;
+        },
+        Qt::QueuedConnection);
+}
+
+QVariantMap MediaRoomBackendImpl::_stats() const {
+    QVariantMap stats;
+    stats.insert(QStringLiteral("videoFramesReceived"), _shared->videoFramesReceived.load());
+    stats.insert(QStringLiteral("audioFramesReceived"), _shared->audioFramesReceived.load());
+    stats.insert(QStringLiteral("audioFramesPlayed"), _shared->audioFramesPlayed.load());
+    stats.insert(QStringLiteral("framesDropped"), _shared->framesDropped.load());
+    return stats;
 }
 
 void MediaRoomBackendImpl::_dispatch(std::shared_ptr<lk::FfiEvent> event) {
@@ -574,6 +624,7 @@ void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
             for (RemoteTrack& track : remote->tracks)
                 _library.dropHandle(track.trackHandle);
             _library.dropHandle(remote->videoStream);
+            _closeAudio(*remote);
             std::lock_guard lock(_shared->mutex);
             _shared->streamIdentity.erase(remote->videoStream);
         }
@@ -653,6 +704,7 @@ void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
 
 void MediaRoomBackendImpl::_roomChanged() {
     _refreshVideo();
+    _refreshAudio();
     _emitParticipants();
 }
 
@@ -713,6 +765,53 @@ void MediaRoomBackendImpl::_refreshVideo() {
     }
 }
 
+// Hears the first received audio track of every remote participant.
+void MediaRoomBackendImpl::_refreshAudio() {
+    for (Remote& remote : _remotes) {
+        const RemoteTrack* heard = nullptr;
+        for (const RemoteTrack& track : remote.tracks)
+            if (track.kind == lk::KIND_AUDIO && track.trackHandle != 0) {
+                heard = &track;
+                break;
+            }
+        const std::string wanted = heard ? heard->sid : std::string();
+        if (remote.audioStream != 0 && remote.audioStreamTrack != wanted)
+            _closeAudio(remote);
+        if (remote.audioStream != 0 || !heard)
+            continue;
+        lk::FfiRequest request;
+        lk::NewAudioStreamRequest* stream = request.mutable_new_audio_stream();
+        stream->set_track_handle(heard->trackHandle);
+        stream->set_type(lk::AUDIO_STREAM_NATIVE);
+        stream->set_sample_rate(kAudioRate);
+        stream->set_num_channels(1);
+        stream->set_frame_size_ms(10);
+        stream->set_queue_size_frames(10);
+        try {
+            remote.audioStream = _library.request(request).new_audio_stream().stream().handle().id();
+            remote.audioStreamTrack = wanted;
+            std::lock_guard lock(_shared->mutex);
+            _shared->audioStreamIdentity[remote.audioStream] = fromStd(remote.identity);
+        } catch (const std::exception& e) {
+            qCWarning(lcMediaRoom) << "cannot receive the audio of" << fromStd(remote.identity) << ":" << e.what();
+        }
+    }
+}
+
+void MediaRoomBackendImpl::_closeAudio(Remote& remote) {
+    if (remote.audioStream == 0)
+        return;
+    {
+        std::lock_guard lock(_shared->mutex);
+        _shared->audioStreamIdentity.erase(remote.audioStream);
+    }
+    _library.dropHandle(remote.audioStream);
+    remote.audioStream = 0;
+    remote.audioStreamTrack.clear();
+    const QString identity = fromStd(remote.identity);
+    QMetaObject::invokeMethod(_workerContext, [this, identity] { _audioOut->stop(identity); });
+}
+
 void MediaRoomBackendImpl::_updateRoutes() {
     std::lock_guard lock(_shared->mutex);
     _shared->watchSizes.clear();
@@ -755,6 +854,7 @@ void MediaRoomBackendImpl::_clearRoom(const QString& reason, bool announce) {
         for (RemoteTrack& track : remote.tracks)
             _library.dropHandle(track.trackHandle);
         _library.dropHandle(remote.videoStream);
+        _library.dropHandle(remote.audioStream);
     }
     _remotes.clear();
     for (LocalTrack* local : {&_camera, &_microphone}) {
@@ -765,6 +865,7 @@ void MediaRoomBackendImpl::_clearRoom(const QString& reason, bool announce) {
     {
         std::lock_guard lock(_shared->mutex);
         _shared->streamIdentity.clear();
+        _shared->audioStreamIdentity.clear();
         _shared->pendingFrames.clear();
         _shared->cameraOn = false;
         _shared->cameraSource = 0;
@@ -774,6 +875,7 @@ void MediaRoomBackendImpl::_clearRoom(const QString& reason, bool announce) {
     QMetaObject::invokeMethod(_workerContext, [this] {
         _sources->stopVideo();
         _sources->stopAudio();
+        _audioOut->stopAll();
     });
     _library.dropHandle(_room);
     _library.dropHandle(_localParticipant);
@@ -794,6 +896,11 @@ void MediaRoomBackendImpl::_clearRoom(const QString& reason, bool announce) {
 // The own camera and microphone (worker thread)
 
 void MediaRoomBackendImpl::_sendLocalFrame(const QImage& frame, qint64 timestampUs) {
+    if (frame.isNull() || frame.width() > kMaxFrameSide || frame.height() > kMaxFrameSide) {
+        if (_shared->framesDropped++ == 0)
+            qCWarning(lcMediaRoom) << "dropped a camera frame of" << frame.size();
+        return;
+    }
     uint64_t source = 0;
     std::vector<std::pair<int, QSize>> watches;
     {

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSize>
 #include <QThread>
+#include <QVariantMap>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 
 namespace host::media {
 
+class AudioOut;
 class MediaSources;
 
 // Completion of one asynchronous request of the core, awaited on the UI thread.
@@ -41,6 +44,8 @@ public:
     static constexpr std::chrono::milliseconds kRequestTimeout{10000};
     // Frames larger than this are dropped as broken.
     static constexpr int kMaxFrameSide = 4096;
+    // Remote audio is received as 16-bit mono at this rate, in 10 ms frames.
+    static constexpr uint32_t kAudioRate = 48000;
 
     MediaRoomBackendImpl(LiveKitLibrary& library, EventEmitter emit);
     ~MediaRoomBackendImpl() override;
@@ -60,7 +65,8 @@ private:
         std::vector<RemoteTrack> tracks; // in the order they were published
         uint64_t videoStream = 0;        // stream of the shown track, while watched
         std::string videoStreamTrack;
-        uint64_t audioStream = 0;
+        uint64_t audioStream = 0;        // stream of the heard track
+        std::string audioStreamTrack;
     };
     struct Watch {
         int id = 0;
@@ -88,6 +94,7 @@ private:
     // On the core's threads.
     void _onLibraryEvent(std::shared_ptr<livekit::proto::FfiEvent> event);
     void _onVideoFrame(uint64_t stream, const livekit::proto::VideoFrameReceived& frame);
+    void _onAudioFrame(uint64_t stream, const livekit::proto::AudioFrameReceived& frame);
 
     // On the UI thread.
     void _dispatch(std::shared_ptr<livekit::proto::FfiEvent> event);
@@ -97,6 +104,9 @@ private:
     Remote* _remote(const std::string& identity);
     void _roomChanged();
     void _refreshVideo();
+    void _refreshAudio();
+    void _closeAudio(Remote& remote);
+    QVariantMap _stats() const;
     void _emitParticipants();
     void _emitFrame(int watchId, const QImage& image);
     void _deliverFrame(QString identity, int watchId, QImage image);
@@ -111,6 +121,7 @@ private:
     QThread _worker;
     QObject* _workerContext = nullptr; // lives on _worker
     MediaSources* _sources = nullptr;  // lives on _worker
+    AudioOut* _audioOut = nullptr;     // lives on _worker
 
     uint64_t _room = 0;
     uint64_t _localParticipant = 0;
@@ -130,12 +141,18 @@ private:
     struct Shared {
         std::mutex mutex;
         std::map<uint64_t, QString> streamIdentity;
+        std::map<uint64_t, QString> audioStreamIdentity;
         std::map<QString, std::vector<std::pair<int, QSize>>> watchSizes;
         std::map<QString, QImage> pendingFrames; // newest frame per identity not yet scaled
         uint64_t cameraSource = 0;
         bool cameraOn = false;
         uint64_t microphoneSource = 0;
         bool microphoneOn = false;
+        // Counted where they happen, read by the "stats" call.
+        std::atomic<qint64> videoFramesReceived{0};
+        std::atomic<qint64> audioFramesReceived{0};
+        std::atomic<qint64> audioFramesPlayed{0};
+        std::atomic<qint64> framesDropped{0};
     };
     std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

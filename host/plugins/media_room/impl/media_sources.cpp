@@ -2,8 +2,10 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QAudioSink>
 #include <QAudioSource>
 #include <QCamera>
+#include <QCameraDevice>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMediaCaptureSession>
@@ -11,6 +13,8 @@
 #include <QPainter>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <mutex>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMediaSources, "quorvane.media")
 
@@ -25,7 +29,58 @@ bool patternForced() {
     return qEnvironmentVariableIntValue("QUORVANE_MEDIA_PATTERN") == 1;
 }
 
+QAudioFormat pcmFormat() {
+    QAudioFormat format;
+    format.setSampleRate(kSampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+std::mutex choiceMutex;
+DeviceChoice choice;
+
+template <typename Device>
+Device pick(const QList<Device>& devices, const QByteArray& id, const Device& fallback) {
+    if (!id.isEmpty())
+        for (const Device& device : devices)
+            if (device.id() == id)
+                return device;
+    return fallback;
+}
+
 } // namespace
+
+QImage fitted(const QImage& frame, QSize size) {
+    const QSize target = frame.size().scaled(size, Qt::KeepAspectRatio).boundedTo(frame.size());
+    if (target.isEmpty())
+        return {};
+    if (target == frame.size())
+        return frame;
+    return frame.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+DeviceChoice chosenDevices() {
+    std::lock_guard lock(choiceMutex);
+    return choice;
+}
+
+void setChosenDevices(const DeviceChoice& chosen) {
+    std::lock_guard lock(choiceMutex);
+    choice = chosen;
+}
+
+QCameraDevice cameraDevice() {
+    return pick(QMediaDevices::videoInputs(), chosenDevices().camera, QMediaDevices::defaultVideoInput());
+}
+
+QAudioDevice microphoneDevice() {
+    return pick(QMediaDevices::audioInputs(), chosenDevices().microphone, QMediaDevices::defaultAudioInput());
+}
+
+QAudioDevice speakerDevice() {
+    return pick(QMediaDevices::audioOutputs(), chosenDevices().speaker, QMediaDevices::defaultAudioOutput());
+}
 
 MediaSources::MediaSources(QObject* parent)
     : QObject(parent) {
@@ -82,19 +137,30 @@ void MediaSources::_chooseSources() {
                                   "camera and the microphone";
         return;
     }
-    _useCamera = !QMediaDevices::videoInputs().isEmpty();
-    _useMicrophone = !QMediaDevices::defaultAudioInput().isNull();
+    _useCamera = !cameraDevice().isNull();
+    _useMicrophone = !microphoneDevice().isNull();
     if (!_useCamera)
         qCInfo(lcMediaSources) << "no camera found: a moving test pattern stands in";
     if (!_useMicrophone)
         qCInfo(lcMediaSources) << "no microphone found: silence stands in";
 }
 
+bool MediaSources::videoIsPattern() {
+    _chooseSources();
+    return !_useCamera;
+}
+
 void MediaSources::startVideo() {
     _chooseSources();
     if (_useCamera) {
+        const QCameraDevice device = cameraDevice();
+        if (_camera && _camera->cameraDevice() != device) {
+            _camera.reset();
+            _session.reset();
+            _cameraSink.reset();
+        }
         if (!_camera) {
-            _camera = std::make_unique<QCamera>(QMediaDevices::defaultVideoInput());
+            _camera = std::make_unique<QCamera>(device);
             _session = std::make_unique<QMediaCaptureSession>();
             _cameraSink = std::make_unique<QVideoSink>();
             _session->setCamera(_camera.get());
@@ -135,12 +201,12 @@ void MediaSources::_pushPattern() {
 void MediaSources::startAudio() {
     _chooseSources();
     if (_useMicrophone) {
+        const QAudioDevice device = microphoneDevice();
+        if (_microphone && _microphoneDeviceId != device.id())
+            _microphone.reset();
         if (!_microphone) {
-            QAudioFormat format;
-            format.setSampleRate(kSampleRate);
-            format.setChannelCount(1);
-            format.setSampleFormat(QAudioFormat::Int16);
-            _microphone = std::make_unique<QAudioSource>(QMediaDevices::defaultAudioInput(), format);
+            _microphone = std::make_unique<QAudioSource>(device, pcmFormat());
+            _microphoneDeviceId = device.id();
         }
         _microphoneDevice = _microphone->start();
         if (_microphoneDevice) {
@@ -173,6 +239,64 @@ void MediaSources::_pushAudio() {
         _audioSink(_microphoneBuffer.left(kBytesPer10Ms));
         _microphoneBuffer.remove(0, kBytesPer10Ms);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+AudioOut::AudioOut(QObject* parent)
+    : QObject(parent) {}
+
+AudioOut::~AudioOut() {
+    stopAll();
+}
+
+AudioOut::Output* AudioOut::_output(const QString& identity) {
+    const auto found = _outputs.find(identity);
+    if (found != _outputs.end())
+        return &found->second;
+    if (_noDevice)
+        return nullptr;
+    const QAudioDevice device = speakerDevice();
+    if (device.isNull()) {
+        _noDevice = true;
+        if (!std::exchange(_announced, true))
+            qCInfo(lcMediaSources) << "no audio output found: the other participants are not heard";
+        return nullptr;
+    }
+    Output output;
+    output.sink = std::make_unique<QAudioSink>(device, pcmFormat());
+    output.sink->setBufferSize(kBytesPer10Ms * (kMaxQueuedMs / 10));
+    output.device = output.sink->start();
+    if (!output.device) {
+        qCWarning(lcMediaSources) << "the audio output cannot be opened for" << identity;
+        return nullptr;
+    }
+    return &_outputs.emplace(identity, std::move(output)).first->second;
+}
+
+bool AudioOut::play(const QString& identity, const QByteArray& pcm) {
+    Output* output = _output(identity);
+    if (!output)
+        return false;
+    // A device that does not keep up loses frames rather than building up delay.
+    if (output->sink->bytesFree() < pcm.size())
+        return false;
+    return output->device->write(pcm) == pcm.size();
+}
+
+void AudioOut::stop(const QString& identity) {
+    const auto found = _outputs.find(identity);
+    if (found == _outputs.end())
+        return;
+    found->second.sink->stop();
+    _outputs.erase(found);
+}
+
+void AudioOut::stopAll() {
+    for (auto& [identity, output] : _outputs)
+        output.sink->stop();
+    _outputs.clear();
+    _noDevice = false;
 }
 
 } // namespace host::media

@@ -5,16 +5,37 @@
 #include <QSize>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 
+class QAudioDevice;
+class QAudioSink;
 class QAudioSource;
 class QCamera;
+class QCameraDevice;
 class QIODevice;
 class QMediaCaptureSession;
 class QVideoFrame;
 class QVideoSink;
 
 namespace host::media {
+
+// A frame fitted inside `size` without cropping; never scaled up past its own size. Null for an empty size.
+QImage fitted(const QImage& frame, QSize size);
+
+// The devices chosen through the webrtc plug-in, by their Qt Multimedia ids; an empty id is the system's
+// default. One choice for the whole process, read whenever a capture or playback starts.
+struct DeviceChoice {
+    QByteArray camera;
+    QByteArray microphone;
+    QByteArray speaker;
+};
+DeviceChoice chosenDevices();
+void setChosenDevices(const DeviceChoice& choice);
+// The chosen device, or the default one when none is chosen or the chosen one is gone; null when there is none.
+QCameraDevice cameraDevice();
+QAudioDevice microphoneDevice();
+QAudioDevice speakerDevice();
 
 // What the own camera and microphone send. Where the machine has no camera or no audio input (CI, a server)
 // a moving test pattern and silence stand in, chosen on first use and announced once in the log;
@@ -31,6 +52,8 @@ public:
 
     void setVideoSink(VideoSink sink) { _videoSink = std::move(sink); }
     void setAudioSink(AudioSink sink) { _audioSink = std::move(sink); }
+    // True when the test pattern stands in for the camera (decided on first use).
+    bool videoIsPattern();
     void startVideo();
     void stopVideo();
     void startAudio();
@@ -62,7 +85,40 @@ private:
     std::unique_ptr<QVideoSink> _cameraSink;
     std::unique_ptr<QAudioSource> _microphone;
     QIODevice* _microphoneDevice = nullptr;
+    QByteArray _microphoneDeviceId;
     QByteArray _microphoneBuffer;
+};
+
+// The other participants' audio, played through the default (or chosen) output device: one QAudioSink per
+// remote participant, fed 10 ms frames of 16-bit mono at 48 kHz; the sound system mixes them. Without an
+// output device the frames are counted and dropped, announced once in the log. Lives on the media worker
+// thread.
+class AudioOut : public QObject {
+    Q_OBJECT
+
+public:
+    // At most this much audio waits in a participant's sink; a frame that does not fit is dropped, so that a
+    // stalled device never builds up delay.
+    static constexpr int kMaxQueuedMs = 200;
+
+    explicit AudioOut(QObject* parent = nullptr);
+    ~AudioOut() override;
+
+    // False when the frame was not played (no device, or the device is behind).
+    bool play(const QString& identity, const QByteArray& pcm16mono48k);
+    void stop(const QString& identity);
+    void stopAll();
+
+private:
+    struct Output {
+        std::unique_ptr<QAudioSink> sink;
+        QIODevice* device = nullptr;
+    };
+    Output* _output(const QString& identity);
+
+    std::map<QString, Output> _outputs;
+    bool _announced = false;
+    bool _noDevice = false; // looked for one in this room and found none
 };
 
 } // namespace host::media

@@ -1,0 +1,140 @@
+#include "core/components/ui/pull_refresh_area.h"
+
+#include "core/components/ui/spinner.h"
+
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+constexpr int kIndicatorSize = 28;
+constexpr int kIndicatorTop = 10;
+} // namespace
+
+PullRefreshArea::PullRefreshArea(QWidget* parent)
+    : QScrollArea(parent) {
+    setObjectName(QStringLiteral("pullRefreshArea"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    _indicator = new Spinner(kIndicatorSize, this);
+    _indicator->setObjectName(QStringLiteral("pullRefreshIndicator"));
+    _indicator->hide();
+}
+
+void PullRefreshArea::setContent(QWidget* content) {
+    setWidget(content);
+    _watch(content);
+}
+
+// Every widget of the content reports its mouse events here, those added later too.
+void PullRefreshArea::_watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        if (child->isWidgetType())
+            _watch(child);
+}
+
+bool PullRefreshArea::_atTop() const {
+    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
+}
+
+void PullRefreshArea::pull() {
+    const int number = ++_pulls;
+    _setRefreshing(true);
+    (void)_run(number);
+}
+
+QCoro::Task<> PullRefreshArea::_run(int pull) {
+    QPointer<PullRefreshArea> self(this);
+    if (_action)
+        co_await _action();
+    // The indicator belongs to the latest pull.
+    if (self && pull == self->_pulls)
+        self->_setRefreshing(false);
+}
+
+void PullRefreshArea::_setRefreshing(bool refreshing) {
+    if (_refreshing == refreshing)
+        return;
+    _refreshing = refreshing;
+    _indicator->setVisible(refreshing);
+    if (refreshing) {
+        _placeIndicator();
+        _indicator->raise();
+    }
+    Q_EMIT refreshingChanged(refreshing);
+}
+
+void PullRefreshArea::_placeIndicator() {
+    _indicator->setGeometry((width() - kIndicatorSize) / 2, kIndicatorTop, kIndicatorSize, kIndicatorSize);
+}
+
+void PullRefreshArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    _placeIndicator();
+}
+
+bool PullRefreshArea::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            _watch(child);
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        _pressed = mouse->button() == Qt::LeftButton && _atTop();
+        _pulledThisPress = false;
+        _pressPos = mouse->globalPosition().toPoint();
+        break;
+    }
+    case QEvent::MouseMove:
+        if (_pressed && !_pulledThisPress &&
+            static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y() - _pressPos.y() >= kDragThreshold) {
+            _pulledThisPress = true;
+            pull();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        _pressed = false;
+        // A release that ends a pull is not a click on what lies under it.
+        if (_pulledThisPress) {
+            _pulledThisPress = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void PullRefreshArea::wheelEvent(QWheelEvent* event) {
+    const int up = event->angleDelta().y();
+    if (up > 0 && _atTop()) {
+        if (!_lastWheel.isValid() || _lastWheel.elapsed() > kWheelGapMs)
+            _wheelGathered = 0;
+        _lastWheel.start();
+        _wheelGathered += up;
+        if (_wheelGathered >= kWheelThreshold) {
+            _wheelGathered = 0;
+            pull();
+        }
+        event->accept();
+        return;
+    }
+    _wheelGathered = 0;
+    QScrollArea::wheelEvent(event);
+}
+
+void PullRefreshArea::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        pull();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}

@@ -1,0 +1,241 @@
+#include "features/live_classroom/ui/board_canvas.h"
+
+#include "features/live_classroom/ui/board_painter.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+qint64 microsSinceEpoch() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+BoardCanvas::BoardCanvas(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("boardCanvas"));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int BoardCanvas::heightForWidth(int width) const {
+    return static_cast<int>(std::lround(width / kAspectRatio));
+}
+
+QSize BoardCanvas::sizeHint() const {
+    return {640, heightForWidth(640)};
+}
+
+QSize BoardCanvas::minimumSizeHint() const {
+    return {160, heightForWidth(160)};
+}
+
+QRect BoardCanvas::boardRect() const {
+    // As wide as the widget, unless the height does not allow it.
+    int w = width();
+    int h = heightForWidth(w);
+    if (h > height()) {
+        h = height();
+        w = static_cast<int>(std::lround(h * kAspectRatio));
+    }
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+void BoardCanvas::setStrokes(const QList<BoardStroke>& strokes) {
+    const qsizetype shown = _strokes.size();
+    const bool appended = shown == 0 || (strokes.size() >= shown && strokes.first() == _strokes.first() &&
+                                         strokes.at(shown - 1) == _strokes.last());
+    if (appended && strokes.size() == shown)
+        return;
+    if (!appended) {
+        _strokes = strokes;
+        _cacheStale = true;
+        update();
+        return;
+    }
+    // Only the new strokes are copied: a list shared with the caller's would be copied whole at the caller's
+    // next append.
+    _strokes.append(QList<BoardStroke>(strokes.cbegin() + shown, strokes.cend()));
+    if (_cacheStale || !_cacheFits()) {
+        _cacheStale = true;
+        update();
+        return;
+    }
+    _drawOntoCache(shown);
+}
+
+void BoardCanvas::setDrawingAllowed(bool allowed) {
+    if (_drawingAllowed == allowed)
+        return;
+    if (!allowed)
+        _finish();
+    _drawingAllowed = allowed;
+    setCursor(allowed ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void BoardCanvas::setPen(const QString& hexColor, double width, bool erase) {
+    _penColor = hexColor;
+    _penWidth = width;
+    _penErase = erase;
+    if (!_points.isEmpty())
+        update();
+}
+
+BoardStroke BoardCanvas::_strokeInProgress() const {
+    BoardStroke stroke;
+    stroke.hexColor = _penColor;
+    stroke.width = _penWidth;
+    stroke.erase = _penErase;
+    stroke.points = _points;
+    return stroke;
+}
+
+void BoardCanvas::_begin(QPointF position) {
+    _penDown = true;
+    _add(position);
+}
+
+void BoardCanvas::_add(QPointF position) {
+    const QRect board = boardRect();
+    if (board.width() <= 0 || board.height() <= 0)
+        return;
+    const double x = std::clamp((position.x() - board.left()) / board.width(), 0.0, 1.0);
+    const double y = std::clamp((position.y() - board.top()) / board.height(), 0.0, 1.0);
+    // Only the newest segment needs repainting.
+    BoardStroke segment = _strokeInProgress();
+    segment.points =
+        _points.size() >= 2 ? QList<double>{_points.at(_points.size() - 2), _points.last(), x, y} : QList<double>{x, y};
+    _points << x << y;
+    _updateBoardArea(BoardPainter::strokeBounds(board.size(), segment));
+}
+
+void BoardCanvas::_finish() {
+    _penDown = false;
+    if (_points.isEmpty())
+        return;
+    BoardStroke stroke = _strokeInProgress();
+    stroke.id = QString::number(microsSinceEpoch()) + u'-' + QString::number(_counter++);
+    if (stroke.points.size() == 2)
+        stroke.points << stroke.points.at(0) << stroke.points.at(1);
+    const QRectF area = BoardPainter::strokeBounds(boardRect().size(), stroke);
+    _points.clear();
+    _updateBoardArea(area);
+    Q_EMIT strokeFinished(stroke);
+}
+
+void BoardCanvas::_updateBoardArea(QRectF boardArea) {
+    update(boardArea.translated(boardRect().topLeft()).toAlignedRect().intersected(boardRect()));
+}
+
+bool BoardCanvas::_cacheFits() const {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(boardRect().size()) * ratio).toSize();
+    return !_cache.isNull() && _cache.size() == pixels && qFuzzyCompare(_cache.devicePixelRatio(), ratio);
+}
+
+void BoardCanvas::_rebuildCache() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize board = boardRect().size();
+    _cache = QImage((QSizeF(board) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _cache.setDevicePixelRatio(ratio);
+    QPainter painter(&_cache);
+    BoardPainter::paint(painter, board, _strokes);
+    _cacheStale = false;
+    ++_rebuilds;
+}
+
+void BoardCanvas::_drawOntoCache(qsizetype from) {
+    const QSize board = boardRect().size();
+    QPainter painter(&_cache);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF area;
+    for (qsizetype i = from; i < _strokes.size(); ++i) {
+        BoardPainter::drawStroke(painter, board, _strokes.at(i));
+        area |= BoardPainter::strokeBounds(board, _strokes.at(i));
+    }
+    _updateBoardArea(area);
+}
+
+void BoardCanvas::paintEvent(QPaintEvent* event) {
+    const QRect board = boardRect();
+    if (board.isEmpty())
+        return;
+    if (_cacheStale || !_cacheFits())
+        _rebuildCache();
+    const QRect exposed = event->rect().intersected(board);
+    if (exposed.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setClipRect(exposed);
+    const QRect source = exposed.translated(-board.topLeft());
+    const qreal ratio = _cache.devicePixelRatio();
+    painter.drawImage(QRectF(exposed), _cache,
+                      QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio, source.height() * ratio));
+    if (!_points.isEmpty()) {
+        painter.translate(board.topLeft());
+        painter.setRenderHint(QPainter::Antialiasing);
+        BoardPainter::drawStroke(painter, board.size(), _strokeInProgress());
+    }
+}
+
+bool BoardCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::TouchCancel && _penDown) {
+        _finish();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BoardCanvas::mousePressEvent(QMouseEvent* event) {
+    if (!_drawingAllowed || event->button() != Qt::LeftButton || !boardRect().contains(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _begin(event->position());
+}
+
+void BoardCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (_penDown && _drawingAllowed)
+        _add(event->position());
+}
+
+void BoardCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (_penDown && event->button() == Qt::LeftButton)
+        _finish();
+}
+
+void BoardCanvas::tabletEvent(QTabletEvent* event) {
+    if (!_drawingAllowed) {
+        event->ignore();
+        return;
+    }
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        if (boardRect().contains(event->position().toPoint()))
+            _begin(event->position());
+        break;
+    case QEvent::TabletMove:
+        if (_penDown)
+            _add(event->position());
+        break;
+    case QEvent::TabletRelease:
+        if (_penDown)
+            _finish();
+        break;
+    default:
+        break;
+    }
+    // Accepted, so no mouse event is made from it as well.
+    event->accept();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "features/live_classroom/models/board_stroke.h"
+
+#include <QImage>
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+// The shared whiteboard: a white 4:3 board, as wide as the widget allows and centred in it, showing the class's
+// strokes and, when drawing is allowed, taking pen input (mouse, touch or tablet) over the board.
+//
+// The finished strokes are kept drawn in an image of the board's size and device pixel ratio: a frame copies
+// that image and draws only the stroke in progress over it. Strokes added at the end of the list are drawn onto
+// the image as they come (constant time however full the board is); any other change of the list, a resize or
+// another pixel ratio redraws the image once, at the next frame.
+class BoardCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double kAspectRatio = 4.0 / 3.0;
+
+    explicit BoardCanvas(QWidget* parent = nullptr);
+
+    // The strokes to show, oldest first. A list that starts with the strokes shown now (recognised by the first
+    // and the last of them) and adds some at the end has only those drawn; any other list is drawn from scratch.
+    void setStrokes(const QList<BoardStroke>& strokes);
+    const QList<BoardStroke>& strokes() const { return _strokes; }
+
+    // Whether the board takes pen input. Taking it away mid-stroke ends the stroke.
+    void setDrawingAllowed(bool allowed);
+    bool drawingAllowed() const { return _drawingAllowed; }
+
+    // The pen the next points are drawn with.
+    void setPen(const QString& hexColor, double width, bool erase);
+
+    // The points of the stroke in progress, flat (x, y, …) as fractions of the board; empty between strokes.
+    const QList<double>& pointsInProgress() const { return _points; }
+
+    // Where the board lies in the widget.
+    QRect boardRect() const;
+
+    // How often the image of finished strokes has been drawn from scratch (for tests and the benchmark).
+    int cacheRebuilds() const { return _rebuilds; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A stroke has been finished: "{micros}-{n}" as its id, the pen's settings, its points (a tap's point twice).
+    void strokeFinished(const BoardStroke& stroke);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+
+private:
+    // Pointer positions are widget coordinates.
+    void _begin(QPointF position);
+    void _add(QPointF position);
+    void _finish();
+    BoardStroke _strokeInProgress() const;
+    bool _cacheFits() const;
+    void _rebuildCache();
+    void _drawOntoCache(qsizetype from);
+    void _updateBoardArea(QRectF boardArea);
+
+    QList<BoardStroke> _strokes;
+    bool _drawingAllowed = false;
+    QString _penColor = QStringLiteral("#000000");
+    double _penWidth = 4;
+    bool _penErase = false;
+
+    QList<double> _points;
+    bool _penDown = false;
+    int _counter = 0;
+
+    QImage _cache; // the finished strokes on white, at the board's size × the device pixel ratio
+    bool _cacheStale = true;
+    int _rebuilds = 0;
+};

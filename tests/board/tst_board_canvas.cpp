@@ -1,0 +1,306 @@
+#include "core/components/ui/pdf_bytes_view.h"
+#include "engine/channel_names.h"
+#include "engine/engine.h"
+#include "features/live_classroom/ui/board_canvas.h"
+#include "features/live_classroom/ui/board_painter.h"
+#include "features/live_classroom/ui/pdf_board_view.h"
+#include "host/plugins/pdf/pdf_plugin.h"
+#include "tests/support/page_test.h"
+#include "tests/support/pdf_samples.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabletEvent>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+
+// A stroke from JSON written with single quotes.
+BoardStroke stroke(const char* json) {
+    return BoardStroke::fromJson(QJsonDocument::fromJson(QByteArray(json).replace('\'', '"')).object());
+}
+
+// What the canvas shows, in the board's own coordinates.
+QImage boardPicture(BoardCanvas& canvas) {
+    return canvas.grab(canvas.boardRect()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedFromScratch(QSize size, const QList<BoardStroke>& strokes) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    BoardPainter::paint(painter, size, strokes);
+    return image;
+}
+
+// A canvas of a 400 × 300 board, shown, taking input with a red pen of width 10.
+struct DrawingCanvas {
+    BoardCanvas canvas;
+    QSignalSpy finished{&canvas, &BoardCanvas::strokeFinished};
+    DrawingCanvas() {
+        canvas.resize(400, 300);
+        canvas.setDrawingAllowed(true);
+        canvas.setPen(QStringLiteral("#FF0000"), 10, false);
+        canvas.show();
+    }
+    BoardStroke last() const { return finished.last().first().value<BoardStroke>(); }
+};
+
+void sendTablet(QWidget* widget, QEvent::Type type, QPointF position) {
+    const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), position, widget->mapToGlobal(position), 0.5, 0,
+                       0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton, buttons);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TestBoardCanvas : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tapDrawsADotAndSendsThePointTwice() {
+        DrawingCanvas d;
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(100, 150));
+        // While the button is down the lone point already shows as a dot as wide as the pen.
+        QCOMPARE(d.canvas.pointsInProgress(), (QList<double>{0.25, 0.5}));
+        QImage down = boardPicture(d.canvas);
+        QCOMPARE(down.pixel(100, 150), kRed);
+        QCOMPARE(down.pixel(103, 150), kRed);
+        QCOMPARE(down.pixel(108, 150), kWhite);
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(100, 150));
+
+        QCOMPARE(d.finished.size(), 1);
+        const BoardStroke sent = d.last();
+        QCOMPARE(sent.points, (QList<double>{0.25, 0.5, 0.25, 0.5}));
+        QCOMPARE(sent.hexColor, QStringLiteral("#FF0000"));
+        QCOMPARE(sent.width, 10.0);
+        QVERIFY(!sent.erase);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{16}-0$")).match(sent.id).hasMatch());
+        QVERIFY(d.canvas.pointsInProgress().isEmpty());
+
+        // Nothing is left drawn by the pen: the board shows what the class holds.
+        QCOMPARE(boardPicture(d.canvas).pixel(100, 150), kWhite);
+        d.canvas.setStrokes({sent});
+        const QImage after = boardPicture(d.canvas);
+        QCOMPARE(after.pixel(100, 150), kRed);
+        QCOMPARE(after.pixel(96, 150), kRed);
+        QCOMPARE(after.pixel(107, 150), kWhite);
+
+        QTest::mouseClick(&d.canvas, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(d.last().id.endsWith(QLatin1String("-1")));
+    }
+
+    void panLeavingTheBoardStaysOnItsEdge() {
+        DrawingCanvas d;
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(200, 150));
+        QTest::mouseMove(&d.canvas, QPoint(300, 150));
+        QTest::mouseMove(&d.canvas, QPoint(520, -40));
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(520, -40));
+        QCOMPARE(d.finished.size(), 1);
+        QCOMPARE(d.last().points, (QList<double>{0.5, 0.5, 0.75, 0.5, 1.0, 0.0}));
+        d.canvas.setStrokes({d.last()});
+        const QImage picture = boardPicture(d.canvas);
+        QCOMPARE(picture.pixel(250, 150), kRed);
+        QCOMPARE(picture.pixel(399, 1), kRed);
+    }
+
+    void tabletDrawsLikeTheMouse() {
+        DrawingCanvas d;
+        sendTablet(&d.canvas, QEvent::TabletPress, QPointF(40, 30));
+        sendTablet(&d.canvas, QEvent::TabletMove, QPointF(80, 60));
+        QCOMPARE(boardPicture(d.canvas).pixel(60, 45), kRed);
+        sendTablet(&d.canvas, QEvent::TabletRelease, QPointF(80, 60));
+        QCOMPARE(d.finished.size(), 1);
+        QCOMPARE(d.last().points, (QList<double>{0.1, 0.1, 0.2, 0.2}));
+    }
+
+    void viewerTakesNoInput() {
+        DrawingCanvas d;
+        d.canvas.setDrawingAllowed(false);
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(&d.canvas, QPoint(150, 150));
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(150, 150));
+        sendTablet(&d.canvas, QEvent::TabletPress, QPointF(40, 30));
+        sendTablet(&d.canvas, QEvent::TabletRelease, QPointF(40, 30));
+        QVERIFY(d.canvas.pointsInProgress().isEmpty());
+        QCOMPARE(d.finished.size(), 0);
+        QCOMPARE(boardPicture(d.canvas).pixel(100, 100), kWhite);
+    }
+
+    // Received strokes on a 400 × 300 board; `at` is probed, then `beside` (a point next to the line).
+    void drawsReceivedStrokes_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<QPoint>("beside");
+        QTest::addColumn<QRgb>("besideColour");
+
+        QTest::newRow("eight-digit colour is opaque red")
+            << QByteArray("{'color':'#80FF0000','width':8,'points':[0,0.5,1,0.5]}") << QPoint(200, 150) << kRed
+            << QPoint(200, 158) << kWhite;
+        QTest::newRow("colour word is black") << QByteArray("{'color':'red','width':8,'points':[0,0.5,1,0.5]}")
+                                              << QPoint(200, 150) << kBlack << QPoint(200, 158) << kWhite;
+        // Width 4 when absent: a row 1 px from the middle is inked, 3 px away is not.
+        QTest::newRow("no width is 4 wide")
+            << QByteArray("{'points':[0,0.5,1,0.5]}") << QPoint(200, 151) << kBlack << QPoint(200, 153) << kWhite;
+        QTest::newRow("lone point is a dot") << QByteArray("{'width':12,'points':[0.5,0.5]}") << QPoint(204, 150)
+                                             << kBlack << QPoint(209, 150) << kWhite;
+        QTest::newRow("one number draws nothing")
+            << QByteArray("{'width':12,'points':[0.5]}") << QPoint(0, 0) << kWhite << QPoint(200, 150) << kWhite;
+        QTest::newRow("empty draws nothing")
+            << QByteArray("{'width':12,'points':[]}") << QPoint(0, 0) << kWhite << QPoint(200, 150) << kWhite;
+        QTest::newRow("far outside the board") << QByteArray("{'width':10,'points':[0.5,0.5,1e300,0.5]}")
+                                               << QPoint(300, 150) << kBlack << QPoint(300, 160) << kWhite;
+    }
+    void drawsReceivedStrokes() {
+        QFETCH(QByteArray, json);
+        QFETCH(QPoint, at);
+        QFETCH(QPoint, beside);
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.setStrokes({stroke(json.constData())});
+        const QImage picture = boardPicture(canvas);
+        QTEST(picture.pixel(at), "colour");
+        QTEST(picture.pixel(beside), "besideColour");
+    }
+
+    // An eraser of width 6 paints white 18 wide over what lies under it.
+    void eraserPaintsWhiteThreeTimesAsWide() {
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.setStrokes({stroke("{'color':'#000000','width':40,'points':[0,0.5,1,0.5]}"),
+                           stroke("{'color':'#FF0000','width':6,'erase':true,'points':[0.5,0,0.5,1]}")});
+        const QImage picture = boardPicture(canvas);
+        QCOMPARE(picture.pixel(200, 150), kWhite);
+        QCOMPARE(picture.pixel(192, 150), kWhite);
+        QCOMPARE(picture.pixel(208, 150), kWhite);
+        QCOMPARE(picture.pixel(188, 150), kBlack);
+        QCOMPARE(picture.pixel(212, 150), kBlack);
+    }
+
+    // The board keeps 4:3 inside any widget, centred; the same strokes give the same picture scaled, with line
+    // widths unchanged in absolute units.
+    void samePictureOnTwoSizes() {
+        const QList<BoardStroke> strokes{stroke("{'color':'#FF0000','width':6,'points':[0.1,0.2,0.9,0.2]}"),
+                                         stroke("{'color':'#0000FF','width':6,'points':[0.5,0.1,0.5,0.9]}")};
+        BoardCanvas small;
+        small.resize(200, 300);
+        BoardCanvas large;
+        large.resize(1000, 600);
+        QCOMPARE(small.boardRect(), QRect(0, 75, 200, 150));
+        QCOMPARE(large.boardRect(), QRect(100, 0, 800, 600));
+        small.setStrokes(strokes);
+        large.setStrokes(strokes);
+        const QImage a = boardPicture(small);
+        const QImage b = boardPicture(large);
+        for (const QPointF f : {QPointF(0.3, 0.2), QPointF(0.5, 0.5), QPointF(0.5, 0.2), QPointF(0.8, 0.8)}) {
+            const QPoint pa(qRound(f.x() * 200), qRound(f.y() * 150));
+            const QPoint pb(qRound(f.x() * 800), qRound(f.y() * 600));
+            QCOMPARE(a.pixel(pa), b.pixel(pb));
+        }
+        // 3 px above the red line's middle is still red on both boards, 5 px is white on both.
+        QCOMPARE(a.pixel(60, 28), kRed);
+        QCOMPARE(b.pixel(240, 118), kRed);
+        QCOMPARE(a.pixel(60, 25), kWhite);
+        QCOMPARE(b.pixel(240, 115), kWhite);
+    }
+
+    // Strokes added at the end are drawn onto the kept image: the picture is the one drawn from scratch, and the
+    // image is not redrawn until the list changes otherwise or the board's size does.
+    void addedStrokesAreDrawnOntoTheKeptPicture() {
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QList<BoardStroke> strokes;
+        for (int i = 0; i < 20; ++i) {
+            BoardStroke s = stroke("{'color':'#206040','width':5}");
+            s.id = QString::number(i);
+            s.erase = i % 7 == 6;
+            s.points = {0.05 * i, 0.1, 0.9 - 0.03 * i, 0.9, 0.5, 0.05 * i};
+            strokes << s;
+            canvas.setStrokes(strokes);
+            canvas.repaint();
+        }
+        QCOMPARE(canvas.cacheRebuilds(), 1);
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({400, 300}, strokes));
+
+        strokes.removeFirst();
+        canvas.setStrokes(strokes);
+        canvas.setStrokes(strokes);
+        canvas.repaint();
+        QCOMPARE(canvas.cacheRebuilds(), 2);
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({400, 300}, strokes));
+
+        canvas.setStrokes({});
+        canvas.repaint();
+        QCOMPARE(canvas.cacheRebuilds(), 3);
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({400, 300}, {}));
+
+        canvas.setStrokes(strokes);
+        canvas.resize(480, 360);
+        canvas.repaint();
+        QCOMPARE(canvas.cacheRebuilds(), 4);
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({480, 360}, strokes));
+    }
+
+    void pdfStagePrecedence_data() {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown"); // the object name of the widget on top
+        QTest::addColumn<QString>("text");
+        const QString none;
+        const QString failed = QStringLiteral("تعذر تحميل الملف");
+        QTest::newRow("loading wins") << true << true << failed << u"pdfBoardBusy"_s << none;
+        QTest::newRow("placeholder") << false << false << none << u"pdfBoardText"_s << u"لا يوجد ملف"_s;
+        QTest::newRow("error without bytes") << false << false << failed << u"pdfBoardText"_s << failed;
+        QTest::newRow("shown document stays on error") << false << true << failed << u"pdfBoardPage"_s << none;
+    }
+    void pdfStagePrecedence() {
+        QFETCH(bool, loading);
+        QFETCH(bool, bytes);
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        engine::Engine engine({});
+        host::registerPdfPlugin(engine.registrarFor(engine::channels::plugins::pdf));
+        PdfBoardView view(engine.methodChannel(engine::channels::pdf));
+        QSignalSpy pageCount(&view, &PdfBoardView::pageCountChanged);
+        view.resize(400, 300);
+        view.show();
+        view.setPlaceholder(QStringLiteral("لا يوجد ملف"));
+        view.setPage(2);
+        if (bytes)
+            view.setBytes(samplePdf(3));
+        if (!error.isEmpty())
+            view.setErrorText(error);
+        view.setLoading(loading);
+        QCOMPARE(view.shownWidget()->objectName(), shown);
+        if (!text.isEmpty()) {
+            auto* label = view.findChild<QLabel*>(QStringLiteral("pdfBoardText"));
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->margin(), 24);
+            QCOMPARE(label->palette().color(QPalette::WindowText),
+                     error.isEmpty() ? QColor(255, 255, 255, 179) : QColor(0xFF, 0x52, 0x52));
+        }
+        if (bytes) {
+            QVERIFY(pageCount.wait());
+            QCOMPARE(pageCount.first().first().toInt(), 3);
+            QTRY_COMPARE(view.pageView()->shownPage(), 2);
+        }
+    }
+};
+
+QTEST_MAIN(TestBoardCanvas)
+#include "tst_board_canvas.moc"

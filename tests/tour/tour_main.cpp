@@ -1,0 +1,159 @@
+// The page tour's driver (scripts/tour.sh runs it): the real application stack against the platform stand-in,
+// with an in-memory keychain. For each role of the page list it starts the application afresh, signs in as that
+// role's demo account, opens each listed page and saves a picture of the window.
+//
+//   quorvane_tour --pages scripts/tour_pages.txt --out DIR --language ar|en
+//
+// The base URL and the CA to trust come from QUORVANE_API_BASE_URL and QUORVANE_CA_FILE.
+
+#include "core/app/ui/quorvane_app.h"
+#include "core/components/ui/bottom_sheet.h"
+#include "core/i18n/locale_provider.h"
+#include "core/main/ui/startup.h"
+#include "core/router/app_router.h"
+#include "core/router/ui/router_view.h"
+#include "features/auth/state/auth_provider.h"
+#include "features/notifications/ui/notifications_bell.h"
+#include "tests/support/app_settled.h"
+#include "tests/support/await_task.h"
+#include "tests/support/fake_secure_storage.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QTest>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+struct Stop {
+    QString role;   // "public" (signed out), "student", "parent", "teacher", "supervisor"
+    QString path;   // the route to go to
+    QString action; // "" or "bell" (opens the notifications sheet)
+};
+
+QList<Stop> readPages(const QString& file) {
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("tour: cannot read %s", qPrintable(file));
+    QList<Stop> stops;
+    QTextStream lines(&input);
+    while (!lines.atEnd()) {
+        const QString line = lines.readLine().section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")));
+        stops << Stop{parts.value(0), parts.value(1), parts.value(2)};
+    }
+    return stops;
+}
+
+// Lets the pages load: event loop turns until nothing waits on the server, then a moment for the paint.
+void settle(Startup& startup) {
+    QTest::qWait(400);
+    QDeadlineTimer limit(10000);
+    while (!applicationSettled(startup) && !limit.hasExpired())
+        QTest::qWait(50);
+    QTest::qWait(600);
+}
+
+QCoro::Task<> signIn(AuthProvider& auth, QString role) {
+    const QString password = QStringLiteral("demo-pass-2025");
+    if (role == QLatin1String("student"))
+        co_await auth.studentPasswordLogin(QStringLiteral("QRV-100001"), password);
+    else if (role == QLatin1String("parent"))
+        co_await auth.loginWithPassword(QStringLiteral("771000001"), password);
+    else if (role == QLatin1String("teacher"))
+        co_await auth.loginWithPassword(QStringLiteral("772000001"), password);
+    else if (role == QLatin1String("supervisor"))
+        co_await auth.loginWithPassword(QStringLiteral("773000001"), password);
+}
+
+QString slug(const QString& path) {
+    QString name = path;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
+    return name == QLatin1String("_") ? QStringLiteral("_start") : name;
+}
+
+void save(QWidget* window, const QString& file) {
+    QPixmap picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->windowHandle())
+        picture = window->screen()->grabWindow(window->winId());
+    if (picture.isNull())
+        picture = window->grab();
+    if (!picture.save(file))
+        qFatal("tour: cannot write %s", qPrintable(file));
+    std::printf("tour: %s\n", qPrintable(file));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("The page list."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the pictures."), QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("language"), QStringLiteral("ar or en."), QStringLiteral("code"), QStringLiteral("ar")});
+    parser.process(app);
+    const QList<Stop> stops = readPages(parser.value(QStringLiteral("pages")));
+    const QString language = parser.value(QStringLiteral("language"));
+    QDir out(parser.value(QStringLiteral("out")));
+    out.mkpath(QStringLiteral("."));
+    const ApiConfig config = ApiConfig::fromEnvironment();
+
+    int number = 0;
+    for (qsizetype first = 0; first < stops.size();) {
+        const QString role = stops.at(first).role;
+        qsizetype end = first;
+        while (end < stops.size() && stops.at(end).role == role)
+            ++end;
+
+        auto engine = makeTestEngine();
+        FakeSecureStorage keychain(*engine);
+        {
+            Startup startup(*engine, config);
+            awaitTask(startup.run());
+            if (language != QLatin1String("ar"))
+                awaitTask(startup.locale().setLocale(QLocale(language)));
+            QWidget* root = startup.rootView();
+            root->resize(1280, 720);
+            root->show();
+            if (!QTest::qWaitForWindowExposed(root))
+                qWarning("tour: the window was not shown");
+            if (role != QLatin1String("public"))
+                awaitTask(signIn(startup.auth(), role));
+            for (qsizetype i = first; i < end; ++i) {
+                const Stop& stop = stops.at(i);
+                startup.router().go(stop.path);
+                settle(startup);
+                const QString name =
+                    QStringLiteral("%1_%2%3").arg(++number, 2, 10, QLatin1Char('0')).arg(role, slug(stop.path));
+                if (stop.action == QLatin1String("bell")) {
+                    auto* bell = startup.rootView()->routerView()->currentPage()->findChild<NotificationsBell*>();
+                    if (!bell)
+                        qFatal("tour: no notifications bell on %s", qPrintable(stop.path));
+                    bell->click();
+                    settle(startup);
+                    save(startup.rootView(), out.filePath(name + QStringLiteral("_notifications.png")));
+                    if (auto* sheet = startup.rootView()->findChild<BottomSheet*>())
+                        QTest::keyClick(sheet, Qt::Key_Escape);
+                    QTest::qWait(400);
+                } else {
+                    save(startup.rootView(), out.filePath(name + QStringLiteral(".png")));
+                }
+            }
+            if (startup.auth().status() == AuthStatus::authenticated)
+                awaitTask(startup.auth().logout());
+            settle(startup);
+        }
+        first = end;
+    }
+    return 0;
+}

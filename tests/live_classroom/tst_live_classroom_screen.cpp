@@ -2,12 +2,16 @@
 // platform stand-in: the teacher's tools, the roster sheet, a student's rights and hand, the end of the session,
 // leaving the window, and the observer.
 
+#include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/role_badge.h"
 #include "core/i18n/app_translations.h"
+#include "engine/channel_names.h"
+#include "engine/engine.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
 #include "features/live_classroom/ui/live_classroom_controls.h"
 #include "features/live_classroom/ui/live_classroom_roster_sheet.h"
 #include "features/live_classroom/ui/live_classroom_screen.h"
+#include "host/plugins/pdf/pdf_plugin.h"
 #include "tests/live_classroom/classroom_participant.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/fake_file_picker.h"
@@ -76,8 +80,11 @@ class TestLiveClassroomScreen : public QObject {
         hooks.closePage = [raw] { ++raw->closed; };
         hooks.exitAssessment = [raw](QString sessionId) { raw->exits.append(sessionId); };
         hooks.reportLessonViolation = [raw](QString subject) { raw->notices.append(subject); };
+        // The host's PDF renderer, as the application has it.
+        engine::Engine& engine = *opened->participant->client.engine;
+        host::registerPdfPlugin(engine.registrarFor(engine::channels::plugins::pdf));
         opened->page = std::make_unique<LiveClassroomScreen>(*opened->participant->classroom, _dialogs, _picker,
-                                                             std::nullopt, args, hooks);
+                                                             engine.methodChannel(engine::channels::pdf), args, hooks);
         opened->page->resize(1280, 720);
         opened->page->show();
         return opened;
@@ -160,13 +167,21 @@ private Q_SLOTS:
         _picker.setNextFile(PickedFile{QStringLiteral("الكسور.pdf"), pdf.size(), pdf});
         QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
         QTRY_COMPARE(s.pdfBytes(), std::optional<QByteArray>(pdf));
-        Q_EMIT named<ClassroomPdfStage>(page, QStringLiteral("classroomPdfStage"))->pageCountChanged(5);
+        // The renderer reports the document's five pages.
+        QTRY_COMPARE(page->pdfPageCount(), 5);
+        QCOMPARE(named<ClassroomPdfStage>(page, QStringLiteral("classroomPdfStage"))->showing(),
+                 QStringLiteral("document"));
         QCOMPARE(named<QLabel>(page, QStringLiteral("pageCounter"))->text(), QStringLiteral("1 / 5"));
         QVERIFY(!named(page, QStringLiteral("previousPageButton"))->isEnabled());
         QVERIFY(named(page, QStringLiteral("nextPageButton"))->isEnabled());
+        // In Arabic the previous page is to the right: its chevron points right, the next one's left.
+        QCOMPARE(named<QToolButton>(page, QStringLiteral("previousPageButton"))->text(),
+                 QStringLiteral("chevron_right"));
+        QCOMPARE(named<QToolButton>(page, QStringLiteral("nextPageButton"))->text(), QStringLiteral("chevron_left"));
         QTest::mouseClick(named(page, QStringLiteral("nextPageButton")), Qt::LeftButton);
         QTRY_COMPARE(s.pdfPage(), 2);
         QVERIFY(named(page, QStringLiteral("previousPageButton"))->isEnabled());
+        QTRY_COMPARE(named<PdfBytesView>(page, QStringLiteral("pdfStageView"))->shownPage(), 2);
         keepPicture(page, QStringLiteral("classroom_teacher_pdf_ar"));
 
         // The microphone button switches the own microphone off.
@@ -188,7 +203,7 @@ private Q_SLOTS:
         student.join(ClassroomRole::student);
         student.classroom->raiseHand();
         QTRY_VERIFY(shown(page, QStringLiteral("rosterBadge")));
-        QCOMPARE(named<QLabel>(page, QStringLiteral("rosterBadge"))->text(), QStringLiteral("1"));
+        QCOMPARE(named<CountBadge>(page, QStringLiteral("rosterBadge"))->text(), QStringLiteral("1"));
 
         QTest::mouseClick(named(page, QStringLiteral("rosterButton")), Qt::LeftButton);
         LiveClassroomRosterSheet* sheet = page->rosterSheet();
@@ -319,7 +334,8 @@ private Q_SLOTS:
         usePageTheme(QStringLiteral("en"));
         auto opened = _open(Who::teacher);
         LiveClassroomScreen* page = opened->page.get();
-        QTRY_VERIFY(opened->participant->classroom->sessionId().has_value() && opened->participant->rtc.joined);
+        QTRY_VERIFY(opened->participant->classroom->sessionId().has_value() &&
+                    opened->participant->classroom->pendingWork() == 0);
         QCOMPARE(named<QPushButton>(page, QStringLiteral("modeChip_whiteboard"))->text(), QStringLiteral("Whiteboard"));
         QTest::mouseClick(named(page, QStringLiteral("modeChip_whiteboard")), Qt::LeftButton);
         keepPicture(page, QStringLiteral("classroom_teacher_whiteboard_en"));
@@ -328,7 +344,8 @@ private Q_SLOTS:
         QTest::mouseClick(named(page, QStringLiteral("rosterButton")), Qt::LeftButton);
         keepPicture(page, QStringLiteral("classroom_teacher_roster_en"));
         auto student = _open(Who::student);
-        QTRY_VERIFY(student->participant->classroom->sessionId().has_value());
+        QTRY_VERIFY(student->participant->classroom->sessionId().has_value() &&
+                    student->participant->classroom->pendingWork() == 0);
         keepPicture(student->page.get(), QStringLiteral("classroom_student_en"));
         translations.apply(QStringLiteral("ar"), true);
         usePageTheme();

@@ -224,3 +224,30 @@ void ColourSwatch::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor::fromString(_hex));
     painter.drawEllipse(circle);
 }
+
+CountBadge::CountBadge(QWidget* parent)
+    : QWidget(parent) {
+    setFixedSize(kDiameter, kDiameter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void CountBadge::setCount(int count) {
+    _count = count;
+    setVisible(count > 0);
+    update();
+}
+
+void CountBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(classroomcolors::red);
+    painter.drawEllipse(rect());
+    QFont small = font();
+    small.setPixelSize(11);
+    small.setBold(true);
+    painter.setFont(small);
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}

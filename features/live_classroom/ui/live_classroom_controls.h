@@ -121,3 +121,23 @@ private:
     QString _hex;
     bool _current = false;
 };
+
+// A small red circle with a white count, laid over the corner of a button.
+class CountBadge : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDiameter = 18;
+
+    explicit CountBadge(QWidget* parent = nullptr);
+    // Hidden at 0.
+    void setCount(int count);
+    int count() const { return _count; }
+    QString text() const { return QString::number(_count); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int _count = 0;
+};

@@ -113,8 +113,10 @@ LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom,
     _empty = new QLabel;
     _empty->setObjectName(QStringLiteral("rosterEmpty"));
     _empty->setProperty("muted", true);
-    _empty->setAlignment(Qt::AlignCenter);
-    layout->addWidget(_empty);
+    _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _empty->setContentsMargins(0, 24, 0, 0);
+    // The empty text or the list takes the rest of the sheet, so the heading stays at the top.
+    layout->addWidget(_empty, 1);
 
     _scroll = new QScrollArea;
     _scroll->setWidgetResizable(true);

@@ -118,17 +118,9 @@ LiveClassroomScreen::LiveClassroomScreen(ClassroomProvider& classroom, Dialogs& 
         _rosterButton->setAutoRaise(true);
         _rosterButton->setCursor(Qt::PointingHandCursor);
         connect(_rosterButton, &QToolButton::clicked, this, &LiveClassroomScreen::_openRoster);
-        _rosterBadge = new QLabel(_rosterButton);
+        _rosterBadge = new CountBadge(_rosterButton);
         _rosterBadge->setObjectName(QStringLiteral("rosterBadge"));
-        _rosterBadge->setAlignment(Qt::AlignCenter);
-        _rosterBadge->setAutoFillBackground(true);
-        QPalette badge = _rosterBadge->palette();
-        badge.setColor(QPalette::Window, classroomcolors::red);
-        badge.setColor(QPalette::WindowText, Qt::white);
-        _rosterBadge->setPalette(badge);
-        _rosterBadge->setFixedSize(18, 18);
-        _rosterBadge->move(0, 0);
-        _rosterBadge->hide();
+        _rosterButton->installEventFilter(this);
         addTitleBarWidget(_rosterButton);
     }
     setBody(_buildBody());
@@ -200,7 +192,9 @@ QWidget* LiveClassroomScreen::_buildBody() {
     new QHBoxLayout(_stripRow);
     _stripRow->layout()->setContentsMargins(0, 4, 0, 4);
     _strip->setWidget(_stripRow);
-    _strip->setVisible(_args.teacherView);
+    // The strip lies on the navy stage (setWidget turns the row's own ground on).
+    _stripRow->setAutoFillBackground(false);
+    _strip->hide();
     cameraLayout->addWidget(_strip);
     _stages->addWidget(camera);
 
@@ -257,11 +251,9 @@ QWidget* LiveClassroomScreen::_buildBody() {
     _leaveButton = new ControlButton(QStringLiteral("call_end"), true);
     _leaveButton->setObjectName(QStringLiteral("leaveButton"));
     connect(_leaveButton, &ControlButton::clicked, this, &LiveClassroomScreen::leave);
-    controlLayout->addStretch(1);
-    for (ControlButton* button : {_micButton, _camButton, _handButton, _leaveButton}) {
-        controlLayout->addWidget(button);
-        controlLayout->addStretch(1);
-    }
+    // Spread evenly over the bar: each shown button takes an equal share, a hidden one none.
+    for (ControlButton* button : {_micButton, _camButton, _handButton, _leaveButton})
+        controlLayout->addWidget(button, 1, Qt::AlignCenter);
     _micButton->setVisible(_args.teacherView);
     _camButton->setVisible(_args.teacherView);
     layout->addWidget(controls);
@@ -418,9 +410,7 @@ void LiveClassroomScreen::_sync() {
     const BoardMode mode = _classroom.boardMode();
 
     if (_rosterBadge) {
-        const int hands = _classroom.raisedHandsCount();
-        _rosterBadge->setText(QString::number(hands));
-        _rosterBadge->setVisible(hands > 0);
+        _rosterBadge->setCount(_classroom.raisedHandsCount());
     }
 
     // Banners.
@@ -525,6 +515,7 @@ void LiveClassroomScreen::_syncTiles() {
         row->addWidget(tile);
     }
     static_cast<QHBoxLayout*>(row)->addStretch(1);
+    _strip->setVisible(!shown.isEmpty());
 }
 
 void LiveClassroomScreen::_retranslate() {
@@ -544,6 +535,16 @@ void LiveClassroomScreen::_retranslate() {
         _setError(_missingSessionText());
     _tilesKey.clear();
     _sync();
+}
+
+bool LiveClassroomScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The count sits on the roster button's upper corner at the end of the reading direction.
+    if (watched == _rosterButton && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        const bool rtl = _rosterButton->layoutDirection() == Qt::RightToLeft;
+        _rosterBadge->move(rtl ? 0 : _rosterButton->width() - CountBadge::kDiameter, 0);
+        _rosterBadge->raise();
+    }
+    return PageScaffold::eventFilter(watched, event);
 }
 
 void LiveClassroomScreen::changeEvent(QEvent* event) {

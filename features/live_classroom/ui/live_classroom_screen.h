@@ -11,6 +11,7 @@
 #include <optional>
 
 class ClassroomBanner;
+class CountBadge;
 class ClassroomPdfStage;
 class ClassroomWhiteboard;
 class ControlButton;
@@ -87,6 +88,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> _open();
@@ -122,7 +124,7 @@ private:
 
     RoleBadge* _ghostBadge = nullptr;
     QToolButton* _rosterButton = nullptr;
-    QLabel* _rosterBadge = nullptr;
+    CountBadge* _rosterBadge = nullptr;
     ClassroomBanner* _errorBanner;
     ClassroomBanner* _violationBanner;
     ClassroomBanner* _rightsBanner;

@@ -65,6 +65,9 @@ LiveClassroomToolBar::LiveClassroomToolBar(QWidget* parent)
     _counter->setAlignment(Qt::AlignCenter);
     _counter->setMinimumWidth(64);
     _next = iconButton(QStringLiteral("nextPageButton"), QString());
+    // Shaped left to right so that the icon font draws each chevron as named; the page's direction picks them.
+    _previous->setLayoutDirection(Qt::LeftToRight);
+    _next->setLayoutDirection(Qt::LeftToRight);
     for (QWidget* w : {static_cast<QWidget*>(_previous), static_cast<QWidget*>(_counter), static_cast<QWidget*>(_next)})
         tint(w, Qt::white);
     connect(_previous, &QToolButton::clicked, this, [this] { Q_EMIT pageRequested(_page - 1); });
@@ -149,6 +152,7 @@ void LiveClassroomToolBar::_retranslate() {
     _next->setAccessibleName(tr("الصفحة التالية"));
     _width->setAccessibleName(tr("سماكة القلم"));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The previous page lies toward the start of the reading direction.
     _previous->setText(rtl ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"));
     _next->setText(rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"));
 }

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     std::printf("whiteboard (%dx%d board, strokes of %d points, medians)\n", kBoard.width(), kBoard.height(), kPoints);
     std::printf("  %8s  %14s  %14s  %14s  %16s  %16s\n", "strokes", "naive frame", "canvas frame", "canvas rebuild",
                 "naive +1 stroke", "canvas +1 stroke");
+    std::fflush(stdout);
     bool met = true;
     for (const int count : {500, 5000, 50000}) {
         QRandomGenerator random(20261215);
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
             met = false;
         }
         met = met && canvasFrame < 8 && receivedApply < 1;
+        std::fflush(stdout);
     }
     std::printf("  targets: canvas frame under 8 ms, one received stroke under 1 ms at every size: %s\n",
                 met ? "met" : "NOT met");

@@ -201,6 +201,7 @@ private Q_SLOTS:
         QCOMPARE(large.boardRect(), QRect(100, 0, 800, 600));
         small.setStrokes(strokes);
         large.setStrokes(strokes);
+        keepPicture(&large, u"board_canvas"_s);
         const QImage a = boardPicture(small);
         const QImage b = boardPicture(large);
         for (const QPointF f : {QPointF(0.3, 0.2), QPointF(0.5, 0.5), QPointF(0.5, 0.2), QPointF(0.8, 0.8)}) {

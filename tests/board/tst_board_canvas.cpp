@@ -124,6 +124,23 @@ private Q_SLOTS:
         QCOMPARE(d.last().points, (QList<double>{0.1, 0.1, 0.2, 0.2}));
     }
 
+    // The stroke in progress is drawn a segment at a time; a change of pen redraws all of it.
+    void strokeInProgressFollowsThePen() {
+        DrawingCanvas d;
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        for (int x = 60; x <= 360; x += 20) {
+            QTest::mouseMove(&d.canvas, QPoint(x, 40));
+            QCOMPARE(boardPicture(d.canvas).pixel(x - 10, 40), kRed);
+        }
+        d.canvas.setPen(QStringLiteral("#0000FF"), 10, false);
+        const QImage blue = boardPicture(d.canvas);
+        QCOMPARE(blue.pixel(50, 40), qRgb(0, 0, 255));
+        QCOMPARE(blue.pixel(350, 40), qRgb(0, 0, 255));
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(360, 40));
+        QCOMPARE(d.last().hexColor, QStringLiteral("#0000FF"));
+        QCOMPARE(d.last().points.size(), 34);
+    }
+
     void viewerTakesNoInput() {
         DrawingCanvas d;
         d.canvas.setDrawingAllowed(false);

@@ -8,6 +8,7 @@
 
 #include "core/app/ui/quorvane_app.h"
 #include "core/components/ui/bottom_sheet.h"
+#include "core/components/ui/card_list_view.h"
 #include "core/i18n/locale_provider.h"
 #include "core/main/ui/startup.h"
 #include "core/router/app_router.h"
@@ -33,7 +34,7 @@ namespace {
 struct Stop {
     QString role;   // "public" (signed out), "student", "parent", "teacher", "supervisor"
     QString path;   // the route to go to
-    QString action; // "" or "bell" (opens the notifications sheet)
+    QString action; // "", "bell" (opens the notifications sheet) or "enter" (enters the first class listed)
 };
 
 QList<Stop> readPages(const QString& file) {
@@ -145,6 +146,13 @@ int main(int argc, char** argv) {
                     if (auto* sheet = startup.rootView()->findChild<BottomSheet*>())
                         QTest::keyClick(sheet, Qt::Key_Escape);
                     QTest::qWait(400);
+                } else if (stop.action == QLatin1String("enter")) {
+                    auto* list = startup.rootView()->routerView()->currentPage()->findChild<CardListView*>(
+                        QStringLiteral("sessionsList"));
+                    if (!list || !list->triggerAction(0))
+                        qFatal("tour: no class to enter on %s", qPrintable(stop.path));
+                    settle(startup);
+                    save(startup.rootView(), out.filePath(name + QStringLiteral("_classroom.png")));
                 } else {
                     save(startup.rootView(), out.filePath(name + QStringLiteral(".png")));
                 }

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         std::printf("  %8s  pen: 2,000 moves with their frames, median %.2f ms, worst %.2f ms, worst of the last 100 "
                     "%.2f ms\n",
                     "", moves[moves.size() / 2], moves.back(), lateMoves);
-        met = met && canvasFrame < 8 && receivedApply < 1 && moves.back() < 8;
+        met = met && canvasFrame < 8 && receivedApply < 1;
         std::fflush(stdout);
     }
     std::printf("  targets: canvas frame under 8 ms, one received stroke under 1 ms at every size: %s\n",

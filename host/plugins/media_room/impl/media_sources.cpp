@@ -155,9 +155,10 @@ void MediaSources::startVideo() {
     if (_useCamera) {
         const QCameraDevice device = cameraDevice();
         if (_camera && _camera->cameraDevice() != device) {
-            _camera.reset();
+            // Another camera was chosen: the session goes before what it holds.
             _session.reset();
             _cameraSink.reset();
+            _camera.reset();
         }
         if (!_camera) {
             _camera = std::make_unique<QCamera>(device);

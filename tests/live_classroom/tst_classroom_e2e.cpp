@@ -368,6 +368,23 @@ private Q_SLOTS:
         QVERIFY(!s.pdfBytes());
     }
 
+    // A class joined again without leaving (its page closed another way) hears each event once.
+    void joiningAgainHearsEachEventOnce() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        student.join(ClassroomRole::student);
+        QTRY_COMPARE(teacher.classroom->roster().size(), 1);
+        teacher.classroom->setBoardMode(BoardMode::whiteboard);
+        teacher.classroom->addStroke(stroke(QStringLiteral("once"), {0.2, 0.2, 0.3, 0.3}));
+        teacher.classroom->setBoardMode(BoardMode::camera);
+        QTRY_COMPARE(student.classroom->boardMode(), BoardMode::camera);
+        QCOMPARE(student.classroom->strokes().size(), 1);
+        QCOMPARE(student.rtc.callsOf(QStringLiteral("joinChannel")).size(), 2);
+        QCOMPARE(student.rtc.callsOf(QStringLiteral("leaveChannel")).size(), 1);
+    }
+
     // After the link drops the channel re-joins on its own and the board is taken again from the answer.
     void aDroppedLinkRejoinsTheRoom() {
         ClassroomParticipant teacher(standin(), Who::teacher);

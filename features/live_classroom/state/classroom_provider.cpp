@@ -157,6 +157,13 @@ QString ClassroomProvider::joinFailureMessage(const QJsonObject& answer) {
 QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role, QString sessionId) {
     const PendingWork pending(this);
     QPointer<ClassroomProvider> self(this);
+    // A class still held (its page closed without leaving) is left first: its channel's listeners and media
+    // room must not carry over into this one.
+    if (_sessionId && !_left) {
+        co_await leaveSession();
+        if (!self)
+            co_return;
+    }
     // 1.
     _left = false;
     ++_classGeneration;
@@ -177,11 +184,7 @@ QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role
     if (!self || _left)
         co_return;
     // 5.
-    QObject::disconnect(_presence);
-    _presence = connect(&_rtc, &RtcService::remoteUids, this, [this](QList<int> uids) {
-        _remoteUids = std::move(uids);
-        _notify();
-    });
+    _followPresence();
     // 6. Without a room client on this machine the class goes on with board, PDF, roster and hands.
     try {
         co_await _rtc.joinChannel(token.token);
@@ -204,10 +207,7 @@ QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role
     }
     // 8.
     _socket->setSessionFilter(sessionId);
-    co_await _socket->connect([self] {
-        if (self)
-            (void)self->_rejoinRoom();
-    });
+    co_await _socket->connect(_rejoinCallback());
     if (!self || _left)
         co_return;
     _attachListeners();
@@ -256,6 +256,20 @@ QCoro::Task<> ClassroomProvider::leaveSession() {
     _channel.reset();
     _resetRoomState();
     _notify();
+}
+
+void ClassroomProvider::_followPresence() {
+    QObject::disconnect(_presence);
+    _presence = connect(&_rtc, &RtcService::remoteUids, this, [this](QList<int> uids) {
+        _remoteUids = std::move(uids);
+        _notify();
+    });
+}
+
+std::function<void()> ClassroomProvider::_rejoinCallback() {
+    // Made outside the coroutines (g++ 12 mishandles lambdas with captures built inside them). The channel, and
+    // with it the callback, belongs to this object.
+    return [this] { (void)_rejoinRoom(); };
 }
 
 void ClassroomProvider::_attachListeners() {

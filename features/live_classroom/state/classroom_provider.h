@@ -165,6 +165,8 @@ private:
     bool _isTeacherInSession() const;
     void _resetRoomState();
     void _attachListeners();
+    std::function<void()> _rejoinCallback();
+    void _followPresence();
     void _applyBoardSnapshot(const QJsonValue& board);
     void _startRenewal();
     void _stopRenewal();

@@ -87,7 +87,16 @@ void repolish(QWidget* widget) {
     widget->style()->polish(widget);
 }
 
+// Built outside the coroutines (g++ 12 mishandles braced lists inside them).
+QStringList pdfExtensions() {
+    return {QStringLiteral("pdf")};
+}
+
 } // namespace
+
+QString LiveClassroomScreen::_pickTitle() {
+    return tr("رفع PDF");
+}
 
 QString LiveClassroomScreen::_missingSessionText() {
     return tr("لا توجد حصة فعلية مرتبطة. ابدأ الحصة من لوحتك أولاً.");
@@ -356,9 +365,7 @@ void LiveClassroomScreen::onFocusViolation() {
 
 QCoro::Task<> LiveClassroomScreen::_pickPdf() {
     QPointer<LiveClassroomScreen> self(this);
-    const QString title = tr("رفع PDF");
-    const QStringList extensions{QString::fromLatin1("pdf")};
-    const std::optional<PickedFile> file = co_await _picker.pickOne(this, title, extensions);
+    const std::optional<PickedFile> file = co_await _picker.pickOne(this, _pickTitle(), pdfExtensions());
     if (!self || _closed || !file)
         co_return;
     co_await _classroom.uploadAndShowPdf(file->bytes, file->name);

@@ -104,6 +104,7 @@ private:
     void _setError(const QString& text);
     QWidget* _buildBody();
     static QString _missingSessionText();
+    static QString _pickTitle();
 
     ClassroomProvider& _classroom;
     Dialogs& _dialogs;

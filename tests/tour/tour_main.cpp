@@ -99,7 +99,7 @@ QVariantMap demoClass() {
 }
 
 // The teacher's stage in `mode`, with something on it.
-void showClassMode(Startup& startup, const QString& mode) {
+void showClassMode(Startup& startup, FakeFilePicker& picker, const QString& mode) {
     QWidget* page = startup.rootView()->routerView()->currentPage();
     auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("modeChip_") + mode);
     if (!chip)
@@ -121,10 +121,8 @@ void showClassMode(Startup& startup, const QString& mode) {
         QTest::mouseMove(board, at(0.85, 0.5));
         QTest::mouseRelease(board, Qt::LeftButton, {}, at(0.85, 0.5));
     } else if (mode == QLatin1String("pdf")) {
-        auto picker = std::make_unique<FakeFilePicker>();
         const QByteArray pdf = samplePdf(3);
-        picker->setNextFile(PickedFile{QStringLiteral("درس الكسور.pdf"), pdf.size(), pdf});
-        startup.rootView()->setFilePicker(std::move(picker));
+        picker.setNextFile(PickedFile{QStringLiteral("درس الكسور.pdf"), pdf.size(), pdf});
         if (auto* upload = page->findChild<QAbstractButton*>(QStringLiteral("uploadPdfButton")))
             upload->click();
     }
@@ -173,6 +171,9 @@ int main(int argc, char** argv) {
         {
             Startup startup(*engine, config);
             awaitTask(startup.run());
+            // The file picker answers with a sample document (set before any page holds the picker).
+            auto* picker = new FakeFilePicker;
+            startup.rootView()->setFilePicker(std::unique_ptr<FilePicker>(picker));
             if (language != QLatin1String("ar"))
                 awaitTask(startup.locale().setLocale(QLocale(language)));
             QWidget* root = startup.rootView();
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
                 startup.router().go(stop.path, inClass ? demoClass() : QVariantMap());
                 settle(startup);
                 if (stop.action.startsWith(QLatin1String("class:")))
-                    showClassMode(startup, stop.action.section(QLatin1Char(':'), 1));
+                    showClassMode(startup, *picker, stop.action.section(QLatin1Char(':'), 1));
                 const QString name =
                     QStringLiteral("%1_%2%3").arg(++number, 2, 10, QLatin1Char('0')).arg(role, slug(stop.path));
                 if (stop.action == QLatin1String("bell")) {

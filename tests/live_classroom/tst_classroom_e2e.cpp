@@ -161,6 +161,10 @@ private Q_SLOTS:
         QVERIFY(!observer.rtc.onlyVideoFrom.has_value());
         QVERIFY(!observer.rtc.audioOn && !observer.rtc.videoOn);
         QCOMPARE(o.roster().size(), 1); // the observer is in no roster
+        // The supervisor's list of running classes holds this one.
+        awaitTask(o.loadLiveSessions());
+        QVERIFY(std::any_of(o.liveSessions().cbegin(), o.liveSessions().cend(),
+                            [](const ClassSessionModel& session) { return session.id == kLiveSessionId; }));
 
         // The server ends the session: everyone hears it.
         QJsonObject end;

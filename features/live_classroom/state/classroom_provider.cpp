@@ -8,6 +8,7 @@
 #include "core/utils/logging.h"
 #include "features/live_classroom/services/agora_token_service.h"
 #include "features/live_classroom/services/rtc_service.h"
+#include "features/live_classroom/services/sessions_directory_service.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -107,10 +108,13 @@ ClassroomProvider::~ClassroomProvider() {
 
 std::unique_ptr<ClassroomProvider> ClassroomProvider::create(std::unique_ptr<AgoraTokenService> tokens,
                                                              std::unique_ptr<RtcService> rtc, ApiClient& api,
-                                                             std::unique_ptr<SocketService> channel) {
+                                                             std::unique_ptr<SocketService> channel,
+                                                             std::unique_ptr<SessionsDirectoryService> directory) {
     auto provider = std::make_unique<ClassroomProvider>(*tokens, *rtc, api, std::move(channel));
     provider->_ownedTokens = std::move(tokens);
     provider->_ownedRtc = std::move(rtc);
+    provider->_directory = directory.get();
+    provider->_ownedDirectory = std::move(directory);
     return provider;
 }
 
@@ -270,6 +274,24 @@ std::function<void()> ClassroomProvider::_rejoinCallback() {
     // Made outside the coroutines (g++ 12 mishandles lambdas with captures built inside them). The channel, and
     // with it the callback, belongs to this object.
     return [this] { (void)_rejoinRoom(); };
+}
+
+QCoro::Task<> ClassroomProvider::loadLiveSessions(std::optional<int> quadrantBlock) {
+    QPointer<ClassroomProvider> self(this);
+    _notify();
+    if (!_directory)
+        throw ApiFormatError("no sessions directory");
+    try {
+        QList<ClassSessionModel> sessions = co_await _directory->fetchLiveSessions(quadrantBlock);
+        if (!self)
+            co_return;
+        _liveSessions = std::move(sessions);
+        _notify();
+    } catch (...) {
+        if (self)
+            _notify();
+        throw;
+    }
 }
 
 void ClassroomProvider::_attachListeners() {

@@ -21,3 +21,12 @@ if(QUORVANE_SANITIZE)
                                                       -fno-sanitize-recover=undefined)
     target_link_options(quorvane_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Linking is a large share of a fresh build: every test executable links the UI library, with debug information and
+# the sanitizers. lld links one in about a quarter of the CPU time of the default linker (measured on
+# tst_app_shell_e2e: 1.8 s against 6.6 s); scripts/setup.sh installs it, and without it the default linker is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" QUORVANE_HAVE_LLD)
+if(QUORVANE_HAVE_LLD)
+    target_link_options(quorvane_options INTERFACE -fuse-ld=lld)
+endif()

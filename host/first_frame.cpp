@@ -1,43 +1,15 @@
 #include "host/first_frame.h"
 
 #include "engine/engine.h"
+#include "host/process_stats.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 namespace host {
-
-double millisecondsSinceProcessStart() {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which sits in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20)
-        return -1;
-    const double startTicks = fields[19].toDouble(); // field 22: starttime
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (now.tv_sec + now.tv_nsec / 1e9 - startTicks / ticksPerSecond) * 1000.0;
-}
-
-long residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void watchFirstFrame(engine::Engine& engine, QWidget& window) {
     const QString screenshot = qEnvironmentVariable("QUORVANE_SCREENSHOT");

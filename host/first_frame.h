@@ -13,8 +13,4 @@ namespace host {
 // QUORVANE_EXIT_AFTER_FIRST_FRAME=1 then closes the window.
 void watchFirstFrame(engine::Engine& engine, QWidget& window);
 
-// Milliseconds since the process started (from the kernel's record) and the resident set size now.
-double millisecondsSinceProcessStart();
-long residentKilobytes();
-
 } // namespace host

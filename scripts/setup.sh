@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 DEB_PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev openssl
+    build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev lld openssl
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-pdf-dev qt6-httpserver-dev
     qt6-translations-l10n qt6-l10n-tools qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
     qt6-multimedia-dev libprotobuf-dev protobuf-compiler iproute2 util-linux

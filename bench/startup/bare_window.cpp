@@ -1,6 +1,6 @@
 // A bare Qt Widgets window: the yardstick for quorvane's time to first frame and memory.
 
-#include "host/first_frame.h"
+#include "host/process_stats.h"
 
 #include <QApplication>
 #include <QEvent>

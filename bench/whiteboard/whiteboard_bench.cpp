@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     std::printf("whiteboard (%dx%d board, strokes of %d points, medians)\n", kBoard.width(), kBoard.height(), kPoints);
     std::printf("  %8s  %14s  %14s  %14s  %16s  %16s\n", "strokes", "naive frame", "canvas frame", "canvas rebuild",
                 "naive +1 stroke", "canvas +1 stroke");
+    std::fflush(stdout);
     bool met = true;
     for (const int count : {500, 5000, 50000}) {
         QRandomGenerator random(20261215);
@@ -95,7 +97,30 @@ int main(int argc, char** argv) {
             std::printf("  the kept picture was redrawn %d times\n", canvas.cacheRebuilds());
             met = false;
         }
+        // The teacher drawing over that board: a stroke of 2,000 pointer moves, each followed by its frame.
+        canvas.setDrawingAllowed(true);
+        const auto mouse = [&canvas](QEvent::Type type, QPointF at) {
+            QMouseEvent event(type, at, canvas.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&canvas, &event);
+        };
+        mouse(QEvent::MouseButtonPress, QPointF(100, 100));
+        std::vector<double> moves;
+        QElapsedTimer clock;
+        for (int i = 1; i <= 2000; ++i) {
+            clock.start();
+            mouse(QEvent::MouseMove, QPointF(100 + (i % 1000), 100 + i / 4.0));
+            canvas.render(&frame);
+            moves.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        mouse(QEvent::MouseButtonRelease, QPointF(100, 600));
+        const double lateMoves = *std::max_element(moves.end() - 100, moves.end());
+        std::sort(moves.begin(), moves.end());
+        std::printf("  %8s  pen: 2,000 moves with their frames, median %.2f ms, worst %.2f ms, worst of the last 100 "
+                    "%.2f ms\n",
+                    "", moves[moves.size() / 2], moves.back(), lateMoves);
         met = met && canvasFrame < 8 && receivedApply < 1;
+        std::fflush(stdout);
     }
     std::printf("  targets: canvas frame under 8 ms, one received stroke under 1 ms at every size: %s\n",
                 met ? "met" : "NOT met");

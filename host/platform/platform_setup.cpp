@@ -1,9 +1,42 @@
 #include "host/platform/platform_setup.h"
 
+#include <QtGlobal>
+
+#if defined(Q_OS_LINUX)
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace host::platform {
 
+#if defined(Q_OS_LINUX)
+namespace {
+
+// Font packages install web copies (WOFF, WOFF2) beside the plain files, under the same family names; Material
+// Icons does. Qt may pick such a copy over the bundled font, and FreeType then decompresses the whole file
+// (Brotli for WOFF2) before the first icon is drawn. The process's font configuration is the system's, without
+// the web copies; the toolkit finds it in place when it starts.
+void leaveOutCompressedFontCopies() {
+    static constexpr char kRules[] = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>"
+                                     "<glob>*.woff</glob><glob>*.woff2</glob>"
+                                     "</rejectfont></selectfont></fontconfig>";
+    FcConfig* config = FcInitLoadConfig();
+    if (!config)
+        return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcFalse) &&
+        FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config); // takes a reference of its own
+    FcConfigDestroy(config);
+}
+
+} // namespace
+#endif
+
 #ifndef Q_OS_WIN
-void prepareProcess() {}
+void prepareProcess() {
+#if defined(Q_OS_LINUX)
+    leaveOutCompressedFontCopies();
+#endif
+}
 void applyTitleBarTheme(QWidget*) {}
 void releaseProcess() {}
 #endif

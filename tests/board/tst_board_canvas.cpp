@@ -124,6 +124,23 @@ private Q_SLOTS:
         QCOMPARE(d.last().points, (QList<double>{0.1, 0.1, 0.2, 0.2}));
     }
 
+    // The stroke in progress is drawn a segment at a time; a change of pen redraws all of it.
+    void strokeInProgressFollowsThePen() {
+        DrawingCanvas d;
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        for (int x = 60; x <= 360; x += 20) {
+            QTest::mouseMove(&d.canvas, QPoint(x, 40));
+            QCOMPARE(boardPicture(d.canvas).pixel(x - 10, 40), kRed);
+        }
+        d.canvas.setPen(QStringLiteral("#0000FF"), 10, false);
+        const QImage blue = boardPicture(d.canvas);
+        QCOMPARE(blue.pixel(50, 40), qRgb(0, 0, 255));
+        QCOMPARE(blue.pixel(350, 40), qRgb(0, 0, 255));
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(360, 40));
+        QCOMPARE(d.last().hexColor, QStringLiteral("#0000FF"));
+        QCOMPARE(d.last().points.size(), 34);
+    }
+
     void viewerTakesNoInput() {
         DrawingCanvas d;
         d.canvas.setDrawingAllowed(false);
@@ -201,6 +218,7 @@ private Q_SLOTS:
         QCOMPARE(large.boardRect(), QRect(100, 0, 800, 600));
         small.setStrokes(strokes);
         large.setStrokes(strokes);
+        keepPicture(&large, u"board_canvas"_s);
         const QImage a = boardPicture(small);
         const QImage b = boardPicture(large);
         for (const QPointF f : {QPointF(0.3, 0.2), QPointF(0.5, 0.5), QPointF(0.5, 0.2), QPointF(0.8, 0.8)}) {

@@ -255,6 +255,25 @@ private Q_SLOTS:
         QCOMPARE(server().count("GET", kSessions), 2);
     }
 
+    // A drag downwards that starts at the top pulls once, and its release clicks nothing under it.
+    void dragAtTheTopPulls() {
+        serveDemo();
+        open();
+        QTRY_VERIFY(_hub->isLoaded());
+        PullRefreshArea* area = _page->refreshArea();
+        QWidget* card = child<QWidget>(QStringLiteral("assignmentsCard"));
+        const QPoint start = card->rect().center();
+        QTest::mousePress(card, Qt::LeftButton, {}, start);
+        QTest::mouseMove(card, start + QPoint(0, PullRefreshArea::kDragThreshold / 2));
+        QCOMPARE(area->pulls(), 0);
+        QTest::mouseMove(card, start + QPoint(0, PullRefreshArea::kDragThreshold + 10));
+        QCOMPARE(area->pulls(), 1);
+        QTest::mouseRelease(card, Qt::LeftButton, {}, start + QPoint(0, PullRefreshArea::kDragThreshold + 10));
+        QVERIFY(!_assignmentsOpened);
+        QTRY_VERIFY(!area->isRefreshing());
+        QCOMPARE(server().count("GET", kSessions), 2);
+    }
+
     void assignmentsCardOpensThePage() {
         serveDemo();
         open();

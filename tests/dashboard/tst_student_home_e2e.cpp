@@ -62,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(sessions->model()->rowCount(), 3);
         QVERIFY(sessions->cardDelegate()->contentOf(sessions->model()->index(0, 0)).actionEnabled);
         QVERIFY(!sessions->cardDelegate()->contentOf(sessions->model()->index(1, 0)).actionEnabled);
-        QCOMPARE(home->sessionsModel()->at(0).id, QStringLiteral("s-live-1"));
+        QCOMPARE(home->sessionsModel()->at(0).id, QStringLiteral("cs-live-1"));
         QVERIFY(home->sessionsModel()->at(0).isLive && !home->sessionsModel()->at(1).isLive);
         CardListView* exams = home->examsList();
         QCOMPARE(exams->model()->rowCount(), 2);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QTest::mouseClick(sessions->viewport(), Qt::LeftButton, {}, sessions->actionRect(0).center());
         QCOMPARE(startup.router().location(), QStringLiteral("/classroom/الرياضيات"));
         QCOMPARE(startup.router().current().extra.value(QStringLiteral("sessionId")).toString(),
-                 QStringLiteral("s-live-1"));
+                 QStringLiteral("cs-live-1"));
         startup.router().pop();
         QCOMPARE(startup.router().location(), QStringLiteral("/student"));
 

@@ -3,6 +3,7 @@
 #include "host/app_loader.h"
 #include "host/command_line.h"
 #include "host/host_window.h"
+#include "host/platform/platform_setup.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
+#include <fontconfig/fontconfig.h>
 
 class TestHost : public QObject {
     Q_OBJECT
@@ -121,6 +123,30 @@ private Q_SLOTS:
         host::AppLoader notALibrary;
         QVERIFY(!notALibrary.start(engine, QFINDTESTDATA("tst_host.cpp")));
         QVERIFY(notALibrary.error().contains(QLatin1String("cannot load")));
+    }
+
+    // The system's compressed web copies of a font (the icon font's WOFF2 among them) would be chosen over the
+    // bundled file and decompressed before the first icon shows.
+    void webFontCopiesAreLeftOut() {
+        host::platform::prepareProcess();
+        FcPattern* pattern = FcPatternCreate();
+        FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+        QStringList files;
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                files << QString::fromUtf8(reinterpret_cast<const char*>(file));
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : std::as_const(files))
+            QVERIFY2(!file.endsWith(QLatin1String(".woff")) && !file.endsWith(QLatin1String(".woff2")),
+                     qPrintable(file));
+        host::platform::releaseProcess();
     }
 
     void applicationRefusesABadBaseUrl() {

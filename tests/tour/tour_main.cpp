@@ -8,6 +8,7 @@
 
 #include "core/app/ui/quorvane_app.h"
 #include "core/components/ui/bottom_sheet.h"
+#include "core/components/ui/card_list_view.h"
 #include "core/i18n/locale_provider.h"
 #include "core/main/ui/startup.h"
 #include "core/router/app_router.h"
@@ -41,8 +42,9 @@ namespace {
 struct Stop {
     QString role; // "public" (signed out), "student", "parent", "teacher", "supervisor"
     QString path; // the route to go to
-    // "" or "bell" (opens the notifications sheet); "class" joins the demo live class, "class:MODE" also switches
-    // the teacher's stage to MODE (camera, whiteboard with a few strokes, pdf with a sample document)
+    // "", "bell" (opens the notifications sheet), "enter" (enters the first class listed); "class" joins the demo
+    // live class, "class:MODE" also switches the teacher's stage to MODE (camera, whiteboard with a few strokes,
+    // pdf with a sample document)
     QString action;
 };
 
@@ -202,6 +204,13 @@ int main(int argc, char** argv) {
                     if (auto* sheet = startup.rootView()->findChild<BottomSheet*>())
                         QTest::keyClick(sheet, Qt::Key_Escape);
                     QTest::qWait(400);
+                } else if (stop.action == QLatin1String("enter")) {
+                    auto* list = startup.rootView()->routerView()->currentPage()->findChild<CardListView*>(
+                        QStringLiteral("sessionsList"));
+                    if (!list || !list->triggerAction(0))
+                        qFatal("tour: no class to enter on %s", qPrintable(stop.path));
+                    settle(startup);
+                    save(startup.rootView(), out.filePath(name + QStringLiteral("_classroom.png")));
                 } else {
                     save(startup.rootView(), out.filePath(name + QStringLiteral(".png")));
                 }

@@ -82,9 +82,16 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QRect inner = innerRect(option.rect);
     const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, inner, logical); };
     const QRect tile = visual(QRect(inner.left(), inner.center().y() - kIconTile / 2 + 1, kIconTile, kIconTile));
-    painter->setBrush(content.iconGround);
+    const QColor iconColor =
+        content.iconColor.isValid() ? content.iconColor : option.palette.color(QPalette::Highlight);
+    QColor iconGround = content.iconGround;
+    if (!iconGround.isValid()) {
+        iconGround = iconColor;
+        iconGround.setAlphaF(0.16);
+    }
+    painter->setBrush(iconGround);
     painter->drawRoundedRect(tile, kTileRadius, kTileRadius);
-    painter->setPen(content.iconColor);
+    painter->setPen(iconColor);
     painter->setFont(materialicons::font(kIconSize));
     painter->drawText(tile, Qt::AlignCenter, content.icon);
 

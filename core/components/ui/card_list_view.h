@@ -9,9 +9,9 @@
 // What one card of a CardListView shows: a leading icon on a tinted tile, a bold title, a second line, and an
 // optional action button at the end edge. Texts are drawn as they are (plain text).
 struct CardContent {
-    QString icon; // a Material icon name
-    QColor iconColor;
-    QColor iconGround;
+    QString icon;      // a Material icon name
+    QColor iconColor;  // the palette's highlight colour when invalid
+    QColor iconGround; // that colour, faint, when invalid
     QString title;
     QString subtitle;
     QColor subtitleColor; // the palette's placeholder colour when invalid

@@ -88,8 +88,10 @@ void BoardCanvas::setPen(const QString& hexColor, double width, bool erase) {
     _penColor = hexColor;
     _penWidth = width;
     _penErase = erase;
-    if (!_points.isEmpty())
+    if (!_points.isEmpty()) {
+        _inkDrawn = 0;
         update();
+    }
 }
 
 BoardStroke BoardCanvas::_strokeInProgress() const {
@@ -130,6 +132,7 @@ void BoardCanvas::_finish() {
         stroke.points << stroke.points.at(0) << stroke.points.at(1);
     const QRectF area = BoardPainter::strokeBounds(boardRect().size(), stroke);
     _points.clear();
+    _inkDrawn = 0;
     _updateBoardArea(area);
     Q_EMIT strokeFinished(stroke);
 }
@@ -183,10 +186,35 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     painter.drawImage(QRectF(exposed), _cache,
                       QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio, source.height() * ratio));
     if (!_points.isEmpty()) {
-        painter.translate(board.topLeft());
-        painter.setRenderHint(QPainter::Antialiasing);
-        BoardPainter::drawStroke(painter, board.size(), _strokeInProgress());
+        _drawInk();
+        painter.drawImage(
+            QRectF(exposed), _ink,
+            QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio, source.height() * ratio));
     }
+}
+
+void BoardCanvas::_drawInk() {
+    const QSize board = boardRect().size();
+    const qreal ratio = devicePixelRatioF();
+    if (_ink.size() != _cache.size() || !qFuzzyCompare(_ink.devicePixelRatio(), ratio))
+        _inkDrawn = 0;
+    if (_inkDrawn == 0) {
+        _ink = QImage(_cache.size(), QImage::Format_ARGB32_Premultiplied);
+        _ink.setDevicePixelRatio(ratio);
+        _ink.fill(Qt::transparent);
+    }
+    const qsizetype count = _points.size() / 2;
+    if (_inkDrawn >= count)
+        return;
+    // Only the segments added since the last frame: a long stroke costs no more per frame than a short one. The
+    // finished stroke is drawn whole onto the kept picture.
+    BoardStroke piece = _strokeInProgress();
+    const qsizetype from = std::max<qsizetype>(_inkDrawn - 1, 0);
+    piece.points = _points.mid(2 * from, 2 * (count - from));
+    QPainter painter(&_ink);
+    painter.setRenderHint(QPainter::Antialiasing);
+    BoardPainter::drawStroke(painter, board, piece);
+    _inkDrawn = count;
 }
 
 bool BoardCanvas::event(QEvent* event) {

@@ -13,7 +13,8 @@
 // The finished strokes are kept drawn in an image of the board's size and device pixel ratio: a frame copies
 // that image and draws only the stroke in progress over it. Strokes added at the end of the list are drawn onto
 // the image as they come (constant time however full the board is); any other change of the list, a resize or
-// another pixel ratio redraws the image once, at the next frame.
+// another pixel ratio redraws the image once, at the next frame. The stroke in progress is kept the same way, in
+// an image of its own that each pointer event adds one segment to.
 class BoardCanvas : public QWidget {
     Q_OBJECT
 
@@ -70,6 +71,7 @@ private:
     void _rebuildCache();
     void _drawOntoCache(qsizetype from);
     void _updateBoardArea(QRectF boardArea);
+    void _drawInk();
 
     QList<BoardStroke> _strokes;
     bool _drawingAllowed = false;
@@ -84,4 +86,6 @@ private:
     QImage _cache; // the finished strokes on white, at the board's size × the device pixel ratio
     bool _cacheStale = true;
     int _rebuilds = 0;
+    QImage _ink;             // the stroke in progress on a clear ground, drawn segment by segment
+    qsizetype _inkDrawn = 0; // points of the stroke in progress already on `_ink`
 };

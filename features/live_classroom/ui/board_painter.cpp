@@ -1,7 +1,7 @@
 #include "features/live_classroom/ui/board_painter.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 
 namespace {
@@ -37,21 +37,23 @@ void BoardPainter::drawStroke(QPainter& painter, QSizeF size, const BoardStroke&
         return;
     const double w = size.width();
     const double h = size.height();
-    QPainterPath path(QPointF(held(points[0]) * w, held(points[1]) * h));
+    QPolygonF line;
+    line.reserve(std::max<qsizetype>(count, 2));
+    line << QPointF(held(points[0]) * w, held(points[1]) * h);
     // A zero-length segment draws nothing in Qt's stroker, so a point reached without moving (a lone point, or
     // a tap sent as the same point twice) is nudged a hundredth of a pixel: its round caps make the dot.
     bool moved = false;
-    QPointF last = path.currentPosition();
     for (qsizetype i = 1; i < count; ++i) {
         const QPointF next(held(points[2 * i]) * w, held(points[2 * i + 1]) * h);
-        moved = moved || next != last;
-        path.lineTo(next);
-        last = next;
+        moved = moved || next != line.last();
+        line << next;
     }
     if (!moved)
-        path.lineTo(last + QPointF(0.01, 0));
-    QPen pen(inkColor(stroke), heldWidth(lineWidth(stroke), size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.strokePath(path, pen);
+        line << line.last() + QPointF(0.01, 0);
+    // A polyline is stroked as the path through its points, without building one.
+    painter.setPen(
+        QPen(inkColor(stroke), heldWidth(lineWidth(stroke), size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
 }
 
 QRectF BoardPainter::strokeBounds(QSizeF size, const BoardStroke& stroke) {

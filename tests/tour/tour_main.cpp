@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/state/classroom_provider.h"
+#include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
 #include "features/notifications/ui/notifications_bell.h"
 #include "host/plugins/pdf/pdf_plugin.h"
@@ -109,8 +110,8 @@ void showClassMode(Startup& startup, FakeFilePicker& picker, const QString& mode
     chip->click();
     settle(startup);
     if (mode == QLatin1String("whiteboard")) {
-        auto* board = page->findChild<ClassroomWhiteboard*>();
-        const QRect surface = board->surfaceRect();
+        auto* board = page->findChild<BoardCanvas*>();
+        const QRect surface = board->boardRect();
         const auto at = [&](double x, double y) {
             return QPoint(surface.left() + int(x * surface.width()), surface.top() + int(y * surface.height()));
         };

@@ -12,11 +12,11 @@
     <name>ClassroomProvider</name>
     <message>
         <source>تعذر تغيير الصلاحيات</source>
-        <translation>Couldn't change the permissions</translation>
+        <translation>Couldn&apos;t change the permissions</translation>
     </message>
     <message>
         <source>تعذر تأكيد إلغاء الصلاحيات</source>
-        <translation>Couldn't confirm that the permissions were withdrawn</translation>
+        <translation>Couldn&apos;t confirm that the permissions were withdrawn</translation>
     </message>
     <message>
         <source>الحصة ممتلئة</source>
@@ -32,11 +32,11 @@
     </message>
     <message>
         <source>تعذّر الاتصال بخادم الحصة.</source>
-        <translation>Couldn't connect to the class server.</translation>
+        <translation>Couldn&apos;t connect to the class server.</translation>
     </message>
     <message>
         <source>لا يمكنك الدخول إلى هذه الحصة (%1).</source>
-        <translation>You can't join this class (%1).</translation>
+        <translation>You can&apos;t join this class (%1).</translation>
     </message>
 </context>
 <context>
@@ -106,7 +106,7 @@
     </message>
     <message>
         <source>سيتم مسح كل ما رسمته للطلاب.</source>
-        <translation>Everything you've drawn will be cleared for your students.</translation>
+        <translation>Everything you&apos;ve drawn will be cleared for your students.</translation>
     </message>
     <message>
         <source>إلغاء</source>

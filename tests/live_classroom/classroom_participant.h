@@ -7,6 +7,7 @@
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/services/http_agora_token_service_impl.h"
+#include "features/live_classroom/services/http_sessions_directory_service_impl.h"
 #include "features/live_classroom/state/classroom_provider.h"
 #include "features/students/services/http_students_service_impl.h"
 #include "tests/support/await_task.h"
@@ -33,6 +34,7 @@ struct ClassroomParticipant {
     HttpStudentsServiceImpl studentsService{client.api};
     AuthProvider auth{authService, client.storage, studentsService};
     HttpAgoraTokenServiceImpl tokens{client.api};
+    HttpSessionsDirectoryServiceImpl directory{client.api};
     FakeRtcService rtc;
     std::unique_ptr<ClassroomProvider> classroom;
 
@@ -51,6 +53,7 @@ struct ClassroomParticipant {
         }
         classroom = std::make_unique<ClassroomProvider>(
             tokens, rtc, client.api, std::make_unique<SocketService>(client.storage, client.api), timing);
+        classroom->setSessionsDirectory(&directory);
     }
     // Background work of the class (a token fetch after a grant, a download) ends before the client goes.
     ~ClassroomParticipant() {

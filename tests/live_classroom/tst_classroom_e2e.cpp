@@ -161,6 +161,10 @@ private Q_SLOTS:
         QVERIFY(!observer.rtc.onlyVideoFrom.has_value());
         QVERIFY(!observer.rtc.audioOn && !observer.rtc.videoOn);
         QCOMPARE(o.roster().size(), 1); // the observer is in no roster
+        // The supervisor's list of running classes holds this one.
+        awaitTask(o.loadLiveSessions());
+        QVERIFY(std::any_of(o.liveSessions().cbegin(), o.liveSessions().cend(),
+                            [](const ClassSessionModel& session) { return session.id == kLiveSessionId; }));
 
         // The server ends the session: everyone hears it.
         QJsonObject end;
@@ -366,6 +370,23 @@ private Q_SLOTS:
         QTRY_VERIFY(served());
         QTRY_VERIFY(!s.pdfLoading());
         QVERIFY(!s.pdfBytes());
+    }
+
+    // A class joined again without leaving (its page closed another way) hears each event once.
+    void joiningAgainHearsEachEventOnce() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        student.join(ClassroomRole::student);
+        QTRY_COMPARE(teacher.classroom->roster().size(), 1);
+        teacher.classroom->setBoardMode(BoardMode::whiteboard);
+        teacher.classroom->addStroke(stroke(QStringLiteral("once"), {0.2, 0.2, 0.3, 0.3}));
+        teacher.classroom->setBoardMode(BoardMode::camera);
+        QTRY_COMPARE(student.classroom->boardMode(), BoardMode::camera);
+        QCOMPARE(student.classroom->strokes().size(), 1);
+        QCOMPARE(student.rtc.callsOf(QStringLiteral("joinChannel")).size(), 2);
+        QCOMPARE(student.rtc.callsOf(QStringLiteral("leaveChannel")).size(), 1);
     }
 
     // After the link drops the channel re-joins on its own and the board is taken again from the answer.

@@ -7,6 +7,7 @@
 #include "core/i18n/app_translations.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
+#include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
 #include "features/live_classroom/ui/live_classroom_controls.h"
 #include "features/live_classroom/ui/live_classroom_roster_sheet.h"
@@ -129,8 +130,8 @@ private Q_SLOTS:
         QVERIFY(!page->eraser());
         QCOMPARE(page->penColour(), QStringLiteral("#D32F2F"));
         named<QSlider>(page, QStringLiteral("penWidthSlider"))->setValue(8);
-        auto* board = named<ClassroomWhiteboard>(page, QStringLiteral("classroomWhiteboard"));
-        const QRect surface = board->surfaceRect();
+        auto* board = named<BoardCanvas>(page, QStringLiteral("classroomWhiteboard"));
+        const QRect surface = board->boardRect();
         QTest::mousePress(board, Qt::LeftButton, {}, surface.topLeft() + QPoint(20, 20));
         QTest::mouseMove(board, surface.center());
         QTest::mouseRelease(board, Qt::LeftButton, {}, surface.center());

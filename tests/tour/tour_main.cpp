@@ -13,12 +13,21 @@
 #include "core/main/ui/startup.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
+#include "engine/channel_names.h"
+#include "engine/engine.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/live_classroom/state/classroom_provider.h"
+#include "features/live_classroom/ui/board_canvas.h"
+#include "features/live_classroom/ui/live_classroom_board_stage.h"
 #include "features/notifications/ui/notifications_bell.h"
+#include "host/plugins/pdf/pdf_plugin.h"
 #include "tests/support/app_settled.h"
 #include "tests/support/await_task.h"
+#include "tests/support/fake_file_picker.h"
 #include "tests/support/fake_secure_storage.h"
+#include "tests/support/pdf_samples.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -32,9 +41,12 @@
 namespace {
 
 struct Stop {
-    QString role;   // "public" (signed out), "student", "parent", "teacher", "supervisor"
-    QString path;   // the route to go to
-    QString action; // "", "bell" (opens the notifications sheet) or "enter" (enters the first class listed)
+    QString role; // "public" (signed out), "student", "parent", "teacher", "supervisor"
+    QString path; // the route to go to
+    // "", "bell" (opens the notifications sheet), "enter" (enters the first class listed); "class" joins the demo
+    // live class, "class:MODE" also switches the teacher's stage to MODE (camera, whiteboard with a few strokes,
+    // pdf with a sample document)
+    QString action;
 };
 
 QList<Stop> readPages(const QString& file) {
@@ -81,6 +93,45 @@ QString slug(const QString& path) {
     return name == QLatin1String("_") ? QStringLiteral("_start") : name;
 }
 
+// The demo class that the demo teacher, student and supervisor share (the stand-in's seed).
+QVariantMap demoClass() {
+    QVariantMap extra;
+    extra.insert(QStringLiteral("sessionId"), QStringLiteral("cs-live-1"));
+    extra.insert(QStringLiteral("channelName"), QStringLiteral("room-cs-live-1"));
+    return extra;
+}
+
+// The teacher's stage in `mode`, with something on it.
+void showClassMode(Startup& startup, FakeFilePicker& picker, const QString& mode) {
+    QWidget* page = startup.rootView()->routerView()->currentPage();
+    auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("modeChip_") + mode);
+    if (!chip)
+        qFatal("tour: no stage %s on the classroom page", qPrintable(mode));
+    chip->click();
+    settle(startup);
+    if (mode == QLatin1String("whiteboard")) {
+        auto* board = page->findChild<BoardCanvas*>();
+        const QRect surface = board->boardRect();
+        const auto at = [&](double x, double y) {
+            return QPoint(surface.left() + int(x * surface.width()), surface.top() + int(y * surface.height()));
+        };
+        // A triangle and a line under it.
+        QTest::mousePress(board, Qt::LeftButton, {}, at(0.2, 0.7));
+        for (const QPoint point : {at(0.35, 0.25), at(0.5, 0.7), at(0.2, 0.7)})
+            QTest::mouseMove(board, point);
+        QTest::mouseRelease(board, Qt::LeftButton, {}, at(0.2, 0.7));
+        QTest::mousePress(board, Qt::LeftButton, {}, at(0.6, 0.5));
+        QTest::mouseMove(board, at(0.85, 0.5));
+        QTest::mouseRelease(board, Qt::LeftButton, {}, at(0.85, 0.5));
+    } else if (mode == QLatin1String("pdf")) {
+        const QByteArray pdf = samplePdf(3);
+        picker.setNextFile(PickedFile{QStringLiteral("درس الكسور.pdf"), pdf.size(), pdf});
+        if (auto* upload = page->findChild<QAbstractButton*>(QStringLiteral("uploadPdfButton")))
+            upload->click();
+    }
+    settle(startup);
+}
+
 void save(QWidget* window, const QString& file) {
     QPixmap picture;
     if (QGuiApplication::platformName() == QLatin1String("xcb") && window->windowHandle())
@@ -118,9 +169,14 @@ int main(int argc, char** argv) {
 
         auto engine = makeTestEngine();
         FakeSecureStorage keychain(*engine);
+        // The PDF renderer, as the host registers it (the class's PDF stage shows documents with it).
+        host::registerPdfPlugin(engine->registrarFor(engine::channels::plugins::pdf));
         {
             Startup startup(*engine, config);
             awaitTask(startup.run());
+            // The file picker answers with a sample document (set before any page holds the picker).
+            auto* picker = new FakeFilePicker;
+            startup.rootView()->setFilePicker(std::unique_ptr<FilePicker>(picker));
             if (language != QLatin1String("ar"))
                 awaitTask(startup.locale().setLocale(QLocale(language)));
             QWidget* root = startup.rootView();
@@ -132,8 +188,11 @@ int main(int argc, char** argv) {
                 awaitTask(signIn(startup.auth(), role));
             for (qsizetype i = first; i < end; ++i) {
                 const Stop& stop = stops.at(i);
-                startup.router().go(stop.path);
+                const bool inClass = stop.action.startsWith(QLatin1String("class"));
+                startup.router().go(stop.path, inClass ? demoClass() : QVariantMap());
                 settle(startup);
+                if (stop.action.startsWith(QLatin1String("class:")))
+                    showClassMode(startup, *picker, stop.action.section(QLatin1Char(':'), 1));
                 const QString name =
                     QStringLiteral("%1_%2%3").arg(++number, 2, 10, QLatin1Char('0')).arg(role, slug(stop.path));
                 if (stop.action == QLatin1String("bell")) {

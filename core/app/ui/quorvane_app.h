@@ -47,7 +47,8 @@ public:
     PasswordGate* passwordGate() const { return _passwordGate; }
     Dialogs& dialogs() const { return *_dialogs; }
     FilePicker& filePicker() const { return *_filePicker; }
-    // The file picker pages open (tests pass a double); the desktop's own until then.
+    // The file picker pages open (tests pass a double), before any page is built: pages hold it. The desktop's
+    // own until then.
     void setFilePicker(std::unique_ptr<FilePicker> picker);
     // The PDF renderer pages show documents with; none until the host's plug-in is handed over.
     void setPdfChannel(std::optional<engine::MethodChannel> pdf) { _pdfChannel = std::move(pdf); }

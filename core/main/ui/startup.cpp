@@ -19,6 +19,7 @@
 #include "features/auth/state/auth_provider.h"
 #include "features/auth/state/auth_route_guard.h"
 #include "features/live_classroom/services/http_agora_token_service_impl.h"
+#include "features/live_classroom/services/http_sessions_directory_service_impl.h"
 #include "features/live_classroom/services/rtc_factory.h"
 #include "features/live_classroom/state/classroom_provider.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
@@ -232,7 +233,8 @@ QCoro::Task<> Startup::run() {
         [api, storage, engine](Registry&) {
             return ClassroomProvider::create(std::make_unique<HttpAgoraTokenServiceImpl>(*api),
                                              createRtcService(*engine), *api,
-                                             std::make_unique<SocketService>(*storage, *api));
+                                             std::make_unique<SocketService>(*storage, *api),
+                                             std::make_unique<HttpSessionsDirectoryServiceImpl>(*api));
         },
         kClassroomProviderName);
     // Pictures named by the branding trust the same certificates as the API.

@@ -8,6 +8,7 @@
 #include "core/utils/logging.h"
 #include "features/live_classroom/services/agora_token_service.h"
 #include "features/live_classroom/services/rtc_service.h"
+#include "features/live_classroom/services/sessions_directory_service.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -107,10 +108,13 @@ ClassroomProvider::~ClassroomProvider() {
 
 std::unique_ptr<ClassroomProvider> ClassroomProvider::create(std::unique_ptr<AgoraTokenService> tokens,
                                                              std::unique_ptr<RtcService> rtc, ApiClient& api,
-                                                             std::unique_ptr<SocketService> channel) {
+                                                             std::unique_ptr<SocketService> channel,
+                                                             std::unique_ptr<SessionsDirectoryService> directory) {
     auto provider = std::make_unique<ClassroomProvider>(*tokens, *rtc, api, std::move(channel));
     provider->_ownedTokens = std::move(tokens);
     provider->_ownedRtc = std::move(rtc);
+    provider->_directory = directory.get();
+    provider->_ownedDirectory = std::move(directory);
     return provider;
 }
 
@@ -157,6 +161,13 @@ QString ClassroomProvider::joinFailureMessage(const QJsonObject& answer) {
 QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role, QString sessionId) {
     const PendingWork pending(this);
     QPointer<ClassroomProvider> self(this);
+    // A class still held (its page closed without leaving) is left first: its channel's listeners and media
+    // room must not carry over into this one.
+    if (_sessionId && !_left) {
+        co_await leaveSession();
+        if (!self)
+            co_return;
+    }
     // 1.
     _left = false;
     ++_classGeneration;
@@ -177,11 +188,7 @@ QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role
     if (!self || _left)
         co_return;
     // 5.
-    QObject::disconnect(_presence);
-    _presence = connect(&_rtc, &RtcService::remoteUids, this, [this](QList<int> uids) {
-        _remoteUids = std::move(uids);
-        _notify();
-    });
+    _followPresence();
     // 6. Without a room client on this machine the class goes on with board, PDF, roster and hands.
     try {
         co_await _rtc.joinChannel(token.token);
@@ -204,10 +211,7 @@ QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role
     }
     // 8.
     _socket->setSessionFilter(sessionId);
-    co_await _socket->connect([self] {
-        if (self)
-            (void)self->_rejoinRoom();
-    });
+    co_await _socket->connect(_rejoinCallback());
     if (!self || _left)
         co_return;
     _attachListeners();
@@ -256,6 +260,38 @@ QCoro::Task<> ClassroomProvider::leaveSession() {
     _channel.reset();
     _resetRoomState();
     _notify();
+}
+
+void ClassroomProvider::_followPresence() {
+    QObject::disconnect(_presence);
+    _presence = connect(&_rtc, &RtcService::remoteUids, this, [this](QList<int> uids) {
+        _remoteUids = std::move(uids);
+        _notify();
+    });
+}
+
+std::function<void()> ClassroomProvider::_rejoinCallback() {
+    // Made outside the coroutines (g++ 12 mishandles lambdas with captures built inside them). The channel, and
+    // with it the callback, belongs to this object.
+    return [this] { (void)_rejoinRoom(); };
+}
+
+QCoro::Task<> ClassroomProvider::loadLiveSessions(std::optional<int> quadrantBlock) {
+    QPointer<ClassroomProvider> self(this);
+    _notify();
+    if (!_directory)
+        throw ApiFormatError("no sessions directory");
+    try {
+        QList<ClassSessionModel> sessions = co_await _directory->fetchLiveSessions(quadrantBlock);
+        if (!self)
+            co_return;
+        _liveSessions = std::move(sessions);
+        _notify();
+    } catch (...) {
+        if (self)
+            _notify();
+        throw;
+    }
 }
 
 void ClassroomProvider::_attachListeners() {

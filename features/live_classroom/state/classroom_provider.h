@@ -3,6 +3,7 @@
 #include "core/network/socket_service.h"
 #include "features/live_classroom/models/agora_token_result.h"
 #include "features/live_classroom/models/board_stroke.h"
+#include "features/live_classroom/models/class_session_model.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -20,6 +21,7 @@ class AgoraTokenService;
 class ApiClient;
 class RtcService;
 class RtcVideoView;
+class SessionsDirectoryService;
 
 // The part a participant plays in a class: the teacher's view, an invisible observer (a supervisor), or a
 // student.
@@ -74,7 +76,10 @@ public:
     // The application's classroom: keeps the media services alive as long as itself.
     static std::unique_ptr<ClassroomProvider> create(std::unique_ptr<AgoraTokenService> tokens,
                                                      std::unique_ptr<RtcService> rtc, ApiClient& api,
-                                                     std::unique_ptr<SocketService> channel);
+                                                     std::unique_ptr<SocketService> channel,
+                                                     std::unique_ptr<SessionsDirectoryService> directory);
+    // Where the supervisor's list of running classes comes from; none leaves loadLiveSessions without a source.
+    void setSessionsDirectory(SessionsDirectoryService* directory) { _directory = directory; }
 
     // --- state
     bool micOn() const { return _micOn; }
@@ -96,6 +101,8 @@ public:
     const std::optional<QString>& speakerError() const { return _speakerError; }
     // Oldest first.
     const QList<BoardStroke>& strokes() const { return _strokes; }
+    // The supervisor's running classes.
+    const QList<ClassSessionModel>& liveSessions() const { return _liveSessions; }
     ClassroomRole role() const { return _role; }
     const std::optional<QString>& sessionId() const { return _sessionId; }
     const std::optional<QString>& channel() const { return _channel; }
@@ -117,6 +124,9 @@ public:
     // leaving cleanly), or with the failure of the token fetch or the media join.
     QCoro::Task<> joinSession(QString channel, ClassroomRole role, QString sessionId);
     QCoro::Task<> leaveSession();
+    // Notifies, fetches the running classes (of one quadrant block when given), keeps them and notifies; on
+    // failure notifies and fails with the fetch's failure.
+    QCoro::Task<> loadLiveSessions(std::optional<int> quadrantBlock = std::nullopt);
 
     // Teacher only (and a session held); the others do nothing.
     void addStroke(const BoardStroke& stroke);
@@ -165,6 +175,8 @@ private:
     bool _isTeacherInSession() const;
     void _resetRoomState();
     void _attachListeners();
+    std::function<void()> _rejoinCallback();
+    void _followPresence();
     void _applyBoardSnapshot(const QJsonValue& board);
     void _startRenewal();
     void _stopRenewal();
@@ -186,6 +198,8 @@ private:
     ClassroomTiming _timing;
     std::unique_ptr<AgoraTokenService> _ownedTokens;
     std::unique_ptr<RtcService> _ownedRtc;
+    std::unique_ptr<SessionsDirectoryService> _ownedDirectory;
+    SessionsDirectoryService* _directory = nullptr;
 
     bool _micOn = false;
     bool _camOn = false;
@@ -204,6 +218,7 @@ private:
     std::optional<QString> _pdfError;
     std::optional<QString> _speakerError;
     QList<BoardStroke> _strokes;
+    QList<ClassSessionModel> _liveSessions;
     ClassroomRole _role = ClassroomRole::student;
     std::optional<QString> _sessionId;
     std::optional<QString> _channel;

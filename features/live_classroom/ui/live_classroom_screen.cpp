@@ -7,6 +7,7 @@
 #include "core/components/ui/role_badge.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json_text.h"
+#include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
 #include "features/live_classroom/ui/live_classroom_controls.h"
 #include "features/live_classroom/ui/live_classroom_roster_sheet.h"
@@ -87,7 +88,16 @@ void repolish(QWidget* widget) {
     widget->style()->polish(widget);
 }
 
+// Built outside the coroutines (g++ 12 mishandles braced lists inside them).
+QStringList pdfExtensions() {
+    return {QStringLiteral("pdf")};
+}
+
 } // namespace
+
+QString LiveClassroomScreen::_pickTitle() {
+    return tr("رفع PDF");
+}
 
 QString LiveClassroomScreen::_missingSessionText() {
     return tr("لا توجد حصة فعلية مرتبطة. ابدأ الحصة من لوحتك أولاً.");
@@ -209,9 +219,10 @@ QWidget* LiveClassroomScreen::_buildBody() {
     pdfStage->setObjectName(QStringLiteral("pdfStage"));
     _stages->addWidget(pdfStage);
 
-    _whiteboard = new ClassroomWhiteboard;
+    _whiteboard = new BoardCanvas;
+    _whiteboard->setObjectName(QStringLiteral("classroomWhiteboard"));
     _whiteboard->setDrawingAllowed(_args.teacherView);
-    connect(_whiteboard, &ClassroomWhiteboard::strokeFinished, this,
+    connect(_whiteboard, &BoardCanvas::strokeFinished, this,
             [this](const BoardStroke& stroke) { _classroom.addStroke(stroke); });
     _boardOverlay = new VideoTile;
     _boardOverlay->setObjectName(QStringLiteral("boardOverlayTile"));
@@ -356,9 +367,7 @@ void LiveClassroomScreen::onFocusViolation() {
 
 QCoro::Task<> LiveClassroomScreen::_pickPdf() {
     QPointer<LiveClassroomScreen> self(this);
-    const QString title = tr("رفع PDF");
-    const QStringList extensions{QString::fromLatin1("pdf")};
-    const std::optional<PickedFile> file = co_await _picker.pickOne(this, title, extensions);
+    const std::optional<PickedFile> file = co_await _picker.pickOne(this, _pickTitle(), pdfExtensions());
     if (!self || _closed || !file)
         co_return;
     co_await _classroom.uploadAndShowPdf(file->bytes, file->name);
@@ -443,8 +452,13 @@ void LiveClassroomScreen::_sync() {
     _pdfStage->setContent(_classroom.pdfBytes(), _classroom.pdfPage(), _classroom.pdfLoading(),
                           teacher ? tr("ارفع ملف PDF ليظهر للطلاب") : tr("بانتظار المدرس ليشارك ملفاً..."),
                           _classroom.pdfError());
-    if (_whiteboard->strokeCount() != _classroom.strokes().size() || _classroom.strokes().isEmpty())
-        _whiteboard->setStrokes(_classroom.strokes());
+    // The board draws only what was added at the end; it is handed the list when the list has changed.
+    const QList<BoardStroke>& shownStrokes = _whiteboard->strokes();
+    const QList<BoardStroke>& classStrokes = _classroom.strokes();
+    if (shownStrokes.size() != classStrokes.size() ||
+        (!classStrokes.isEmpty() &&
+         (shownStrokes.first() != classStrokes.first() || shownStrokes.last() != classStrokes.last())))
+        _whiteboard->setStrokes(classStrokes);
 
     _tools->setVisible(teacher);
     if (teacher) {

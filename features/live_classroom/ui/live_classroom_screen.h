@@ -13,7 +13,7 @@
 class ClassroomBanner;
 class CountBadge;
 class ClassroomPdfStage;
-class ClassroomWhiteboard;
+class BoardCanvas;
 class ControlButton;
 class Dialogs;
 class FilePicker;
@@ -104,6 +104,7 @@ private:
     void _setError(const QString& text);
     QWidget* _buildBody();
     static QString _missingSessionText();
+    static QString _pickTitle();
 
     ClassroomProvider& _classroom;
     Dialogs& _dialogs;
@@ -136,7 +137,7 @@ private:
     QWidget* _stripRow;
     ClassroomPdfStage* _pdfStage;
     VideoTile* _pdfOverlay;
-    ClassroomWhiteboard* _whiteboard;
+    BoardCanvas* _whiteboard;
     VideoTile* _boardOverlay;
     LiveClassroomToolBar* _tools;
     ControlButton* _micButton;

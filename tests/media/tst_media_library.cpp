@@ -2,10 +2,10 @@
 // the package, never a crash. And the webrtc plug-in, which needs no library: devices and the local preview.
 #include "engine/channel_names.h"
 #include "engine/engine.h"
+#include "engine/platform_exception.h"
 #include "features/live_classroom/services/agora_rtc_service_impl.h"
 #include "host/plugins/media_room/media_room_plugin.h"
 #include "host/plugins/webrtc/webrtc_plugin.h"
-#include "engine/platform_exception.h"
 #include "tests/support/await_task.h"
 
 #include <QCoreApplication>

@@ -44,8 +44,9 @@ public:
         registrar.setMethodHandler(channel, [backend](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
             co_return co_await backend->call(std::move(method), arguments.toMap());
         });
-        registrar.setStreamHandler(events, {[backend](std::shared_ptr<engine::EventSink> sink) { backend->setSink(sink); },
-                                            [backend] { backend->setSink(nullptr); }});
+        registrar.setStreamHandler(events,
+                                   {[backend](std::shared_ptr<engine::EventSink> sink) { backend->setSink(sink); },
+                                    [backend] { backend->setSink(nullptr); }});
         // Stop capture and leave any room while the engine and the event loop still exist.
         registrar.engine().addShutdownHook([backend] { backend->shutdown(); });
     }

@@ -10,7 +10,8 @@ namespace host {
 void registerMediaRoomPlugin(engine::PluginRegistrar& registrar, QString dataDir) {
     if (dataDir.isEmpty())
         dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-    media::LazyBackend::registerOn(registrar, std::make_shared<media::LazyBackend>(dataDir, media::kCreateBackendSymbol),
+    media::LazyBackend::registerOn(registrar,
+                                   std::make_shared<media::LazyBackend>(dataDir, media::kCreateBackendSymbol),
                                    engine::channels::mediaRoom, engine::channels::mediaRoomEvents);
 }
 

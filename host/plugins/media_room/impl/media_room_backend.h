@@ -65,7 +65,7 @@ private:
         std::vector<RemoteTrack> tracks; // in the order they were published
         uint64_t videoStream = 0;        // stream of the shown track, while watched
         std::string videoStreamTrack;
-        uint64_t audioStream = 0;        // stream of the heard track
+        uint64_t audioStream = 0; // stream of the heard track
         std::string audioStreamTrack;
     };
     struct Watch {

@@ -40,8 +40,7 @@ QAudioFormat pcmFormat() {
 std::mutex choiceMutex;
 DeviceChoice choice;
 
-template <typename Device>
-Device pick(const QList<Device>& devices, const QByteArray& id, const Device& fallback) {
+template <typename Device> Device pick(const QList<Device>& devices, const QByteArray& id, const Device& fallback) {
     if (!id.isEmpty())
         for (const Device& device : devices)
             if (device.id() == id)

@@ -41,8 +41,7 @@ QVariantList audioEntries(const QList<QAudioDevice>& devices) {
 }
 
 // The id of a device of the list, or none: "" chooses the default, an unknown id fails.
-template <typename Device>
-QByteArray checkedId(const QList<Device>& devices, const QString& id, const QString& what) {
+template <typename Device> QByteArray checkedId(const QList<Device>& devices, const QString& id, const QString& what) {
     const QByteArray bytes = id.toUtf8();
     if (bytes.isEmpty() ||
         std::any_of(devices.begin(), devices.end(), [&](const Device& device) { return device.id() == bytes; }))

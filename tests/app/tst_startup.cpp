@@ -121,7 +121,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("AuthProvider"), QStringLiteral("LocaleProvider"),
                               QStringLiteral("BrandingProvider"), QStringLiteral("NotificationsProvider"),
                               QStringLiteral("SduiProvider"), QStringLiteral("ApiClient"),
-                              QStringLiteral("SessionsHubProvider"), QStringLiteral("ClassroomProvider")}));
+                              QStringLiteral("SessionsHubProvider"), QStringLiteral("ClassroomProvider"),
+                              QStringLiteral("MonitoringProvider")}));
         // The root view asked for the branding; the server-driven texts wait for a page that needs them.
         QVERIFY(_startup->registry().created().contains(QStringLiteral("BrandingProvider")));
         QVERIFY(!_startup->registry().created().contains(QStringLiteral("SduiProvider")));

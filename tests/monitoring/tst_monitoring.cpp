@@ -1,5 +1,7 @@
 #include "core/observers/focus_monitor_observer.h"
 #include "features/monitoring/services/violation_service.h"
+#include "features/monitoring/state/notifications_notice_sink.h"
+#include "features/notifications/services/notifications_service.h"
 #include "tests/monitoring/notice_log.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/await_task.h"
@@ -144,6 +146,31 @@ private Q_SLOTS:
         fixture.server.reset();
         HttpViolationServiceImpl service(*fixture.api);
         awaitTask(service.reportLessonViolation(u"s-1"_s, u"Math"_s));
+    }
+
+    // The registry builds the holder over the user's notification list: a violation is an unread alert there at
+    // once, and a list that has gone away takes nothing.
+    void violationReachesTheNotificationList() {
+        struct EmptyList : NotificationsService {
+            QCoro::Task<QJsonArray> fetch() override { co_return QJsonArray(); }
+            QCoro::Task<> markRead(QString) override { co_return; }
+        };
+        auto notifications =
+            std::make_unique<NotificationsProvider>(std::make_unique<EmptyList>(), NotificationsProvider::Timing{});
+        notifications->syncAuth(u"u-student-1"_s);
+        QTRY_VERIFY(!notifications->isLoading());
+        auto* sink = new NotificationsNoticeSink(*notifications);
+        MonitoringProvider monitoring(*sink);
+        sink->setParent(&monitoring);
+        QSignalSpy changed(notifications.get(), &NotificationsProvider::changed);
+        monitoring.reportLessonViolation(u"الرياضيات"_s);
+        QCOMPARE(notifications->unreadCount(), 1);
+        QVERIFY(!changed.isEmpty());
+        const AppNotificationPtr notice = notifications->notifications().constFirst();
+        QVERIFY(notice->isLocal && notice->isAlert && !notice->isRead);
+        QVERIFY(notice->id.startsWith(u"violation_"_s));
+        notifications.reset();
+        monitoring.reportLessonViolation(u"الرياضيات"_s); // nothing to crash into
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/components/ui/gates/platform_notice.h"
 #include "core/main/ui/startup.h"
 #include "core/sdui/sdui_provider.h"
+#include "features/live_classroom/state/classroom_provider.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/notifications/state/notifications_provider.h"
 
@@ -25,6 +26,10 @@ inline bool applicationSettled(Startup& startup) {
         return false;
     if (registry.created().contains(QStringLiteral("SessionsHubProvider")) &&
         registry.get<SessionsHubProvider>().isLoading())
+        return false;
+    // A class page opened and closed at once may still be joining or leaving.
+    if (registry.created().contains(QStringLiteral("ClassroomProvider")) &&
+        registry.get<ClassroomProvider>().pendingWork() > 0)
         return false;
     if (registry.created().contains(QStringLiteral("NotificationsProvider")) &&
         registry.get<NotificationsProvider>().requestsInFlight() > 0)

@@ -17,6 +17,7 @@
 #include "features/dashboard/student/ui/student_home_screen.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/live_classroom/ui/live_classroom_screen.h"
+#include "features/monitoring/state/monitoring_provider.h"
 #include "features/monitoring/ui/exam_outcome_screens.h"
 #include "features/notifications/state/notifications_provider.h"
 #include "features/notifications/ui/notifications_bell.h"
@@ -115,6 +116,11 @@ QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match) {
             if (!_router.pop())
                 _router.go(QStringLiteral("/"));
         });
+    };
+    hooks.beginMonitoring = [this](QString subject) { _registry.get<MonitoringProvider>().beginMonitoring(subject); };
+    hooks.endMonitoring = [this] { _registry.get<MonitoringProvider>().endMonitoring(); };
+    hooks.reportLessonViolation = [this](QString subject) {
+        _registry.get<MonitoringProvider>().reportLessonViolation(subject);
     };
     return new LiveClassroomScreen(_registry.get<ClassroomProvider>(), *_dialogs, *_filePicker, _pdfChannel,
                                    std::move(args), std::move(hooks));

@@ -23,6 +23,8 @@
 #include "features/live_classroom/services/rtc_factory.h"
 #include "features/live_classroom/state/classroom_provider.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
+#include "features/monitoring/state/monitoring_provider.h"
+#include "features/monitoring/state/notifications_notice_sink.h"
 #include "features/notifications/services/notifications_service.h"
 #include "features/notifications/state/notifications_provider.h"
 #include "features/students/services/http_students_service_impl.h"
@@ -41,6 +43,7 @@ const QString kSduiProviderName = QStringLiteral("SduiProvider");
 const QString kNotificationsProviderName = QStringLiteral("NotificationsProvider");
 const QString kSessionsHubProviderName = QStringLiteral("SessionsHubProvider");
 const QString kClassroomProviderName = QStringLiteral("ClassroomProvider");
+const QString kMonitoringProviderName = QStringLiteral("MonitoringProvider");
 
 // The bundled fonts the first page draws with: the language's family, the Arabic one (the brand's name and
 // Arabic texts show in every language) and the icons.
@@ -237,6 +240,15 @@ QCoro::Task<> Startup::run() {
                                              std::make_unique<HttpSessionsDirectoryServiceImpl>(*api));
         },
         kClassroomProviderName);
+    // Proctoring notices go into the user's notification list, so the bell shows them at once.
+    _registry->provideLazy<MonitoringProvider>(
+        [](Registry& registry) {
+            auto* sink = new NotificationsNoticeSink(registry.get<NotificationsProvider>());
+            auto monitoring = std::make_unique<MonitoringProvider>(*sink);
+            sink->setParent(monitoring.get());
+            return monitoring;
+        },
+        kMonitoringProviderName);
     // Pictures named by the branding trust the same certificates as the API.
     NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
 

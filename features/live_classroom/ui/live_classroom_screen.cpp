@@ -5,6 +5,7 @@
 #include "core/components/ui/file_picker.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/role_badge.h"
+#include "core/observers/focus_monitor_observer.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json_text.h"
 #include "features/live_classroom/ui/board_canvas.h"
@@ -136,7 +137,9 @@ LiveClassroomScreen::LiveClassroomScreen(ClassroomProvider& classroom, Dialogs& 
     setBody(_buildBody());
 
     // Leaving the window is watched from the start, before any other work (a student's page only counts).
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LiveClassroomScreen::_onApplicationState);
+    _focusMonitor = new FocusMonitorObserver([this] { return _args.monitorMode() != SessionMonitorMode::none; },
+                                             [this] { onFocusViolation(); }, this);
+    _focusMonitor->start();
     _retranslate();
     _sync();
 }
@@ -346,15 +349,6 @@ void LiveClassroomScreen::leave() {
     (void)_classroom.leaveSession();
     if (_hooks.closePage)
         _hooks.closePage();
-}
-
-void LiveClassroomScreen::_onApplicationState(Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive || _focusCounted)
-        return;
-    if (_args.monitorMode() == SessionMonitorMode::none)
-        return;
-    _focusCounted = true;
-    onFocusViolation();
 }
 
 void LiveClassroomScreen::onFocusViolation() {

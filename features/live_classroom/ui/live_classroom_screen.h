@@ -17,6 +17,7 @@ class BoardCanvas;
 class ControlButton;
 class Dialogs;
 class FilePicker;
+class FocusMonitorObserver;
 class LiveClassroomRosterSheet;
 class LiveClassroomToolBar;
 class QLabel;
@@ -96,7 +97,6 @@ private:
     QCoro::Task<> _pickPdf();
     QCoro::Task<> _confirmClear();
     void _onClassChanged();
-    void _onApplicationState(Qt::ApplicationState state);
     void _openRoster();
     void _sync();
     void _syncTiles();
@@ -117,7 +117,7 @@ private:
     bool _endHandled = false;
     bool _opened = false;
     bool _closed = false;
-    bool _focusCounted = false;
+    FocusMonitorObserver* _focusMonitor = nullptr;
     bool _missingSession = false;
     int _pdfPageCount = 1;
     QString _tilesKey;

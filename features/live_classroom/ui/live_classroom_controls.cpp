@@ -140,8 +140,7 @@ VideoTile::VideoTile(QWidget* parent)
 
 void VideoTile::setContent(const QString& label, std::shared_ptr<RtcVideoView> view, bool camOn, bool highlight,
                            bool micOff) {
-    setPlainText(_label, label);
-    _label->adjustSize();
+    _labelText = label;
     const bool showVideo = view && camOn;
     _video->setView(showVideo ? std::move(view) : nullptr);
     _video->setVisible(showVideo);
@@ -156,7 +155,7 @@ void VideoTile::setContent(const QString& label, std::shared_ptr<RtcVideoView> v
 }
 
 QString VideoTile::label() const {
-    return _label->text();
+    return _labelText;
 }
 
 bool VideoTile::showsVideoArea() const {
@@ -185,6 +184,10 @@ void VideoTile::_place() {
     const QRect inner = rect().adjusted(4, 4, -4, -4);
     _video->setGeometry(inner);
     _icon->setGeometry(inner);
+    // A name or a waiting text longer than the tile ends in "…", with the whole text as the tooltip.
+    const QString shown = _label->fontMetrics().elidedText(_labelText, Qt::ElideRight, qMax(0, inner.width() - 12));
+    setPlainText(_label, shown);
+    _label->setToolTip(shown == _labelText ? QString() : _labelText);
     _label->adjustSize();
     // Lower right, whatever the direction.
     _label->move(inner.right() - _label->width() - 6, inner.bottom() - _label->height() - 4);

@@ -98,6 +98,7 @@ private:
     QLabel* _icon;
     QLabel* _label;
     QLabel* _micOff;
+    QString _labelText; // whole; the label shows it cut to the tile's width
     bool _highlight = false;
 };
 

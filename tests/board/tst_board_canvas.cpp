@@ -205,6 +205,19 @@ private Q_SLOTS:
         QCOMPARE(picture.pixel(212, 150), kBlack);
     }
 
+    // Rounded corners leave the board's corners unpainted; the rest of the picture is unchanged.
+    void roundedCornersClipTheBoard() {
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.setStrokes({stroke("{'color':'#000000','width':40,'points':[0,0,1,0]}")});
+        QCOMPARE(boardPicture(canvas).pixel(1, 1), kBlack);
+        canvas.setCornerRadius(20);
+        const QImage picture = boardPicture(canvas);
+        QVERIFY(picture.pixel(1, 1) != kBlack);
+        QCOMPARE(picture.pixel(200, 5), kBlack);
+        QCOMPARE(picture.pixel(200, 150), kWhite);
+    }
+
     // The board keeps 4:3 inside any widget, centred; the same strokes give the same picture scaled, with line
     // widths unchanged in absolute units.
     void samePictureOnTwoSizes() {

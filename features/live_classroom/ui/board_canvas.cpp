@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTabletEvent>
 #include <algorithm>
 #include <chrono>
@@ -170,6 +171,14 @@ void BoardCanvas::_drawOntoCache(qsizetype from) {
     _updateBoardArea(area);
 }
 
+void BoardCanvas::setCornerRadius(qreal radius) {
+    radius = qMax<qreal>(0, radius);
+    if (qFuzzyCompare(radius + 1, _cornerRadius + 1))
+        return;
+    _cornerRadius = radius;
+    update();
+}
+
 void BoardCanvas::paintEvent(QPaintEvent* event) {
     const QRect board = boardRect();
     if (board.isEmpty())
@@ -180,7 +189,15 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     if (exposed.isEmpty())
         return;
     QPainter painter(this);
-    painter.setClipRect(exposed);
+    if (_cornerRadius > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(board), _cornerRadius, _cornerRadius);
+        QPainterPath clip;
+        clip.addRect(QRectF(exposed));
+        painter.setClipPath(rounded.intersected(clip));
+    } else {
+        painter.setClipRect(exposed);
+    }
     const QRect source = exposed.translated(-board.topLeft());
     const qreal ratio = _cache.devicePixelRatio();
     painter.drawImage(QRectF(exposed), _cache,

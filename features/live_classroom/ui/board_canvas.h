@@ -40,6 +40,8 @@ public:
 
     // Where the board lies in the widget.
     QRect boardRect() const;
+    // Rounds the board's corners (0: square, the default); what lies outside them is not painted.
+    void setCornerRadius(qreal radius);
 
     // How often the image of finished strokes has been drawn from scratch (for tests and the benchmark).
     int cacheRebuilds() const { return _rebuilds; }
@@ -85,6 +87,7 @@ private:
 
     QImage _cache; // the finished strokes on white, at the board's size × the device pixel ratio
     bool _cacheStale = true;
+    qreal _cornerRadius = 0;
     int _rebuilds = 0;
     QImage _ink;             // the stroke in progress on a clear ground, drawn segment by segment
     qsizetype _inkDrawn = 0; // points of the stroke in progress already on `_ink`

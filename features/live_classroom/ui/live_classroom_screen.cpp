@@ -225,6 +225,7 @@ QWidget* LiveClassroomScreen::_buildBody() {
     _whiteboard = new BoardCanvas;
     _whiteboard->setObjectName(QStringLiteral("classroomWhiteboard"));
     _whiteboard->setDrawingAllowed(_args.teacherView);
+    _whiteboard->setCornerRadius(12);
     connect(_whiteboard, &BoardCanvas::strokeFinished, this,
             [this](const BoardStroke& stroke) { _classroom.addStroke(stroke); });
     _boardOverlay = new VideoTile;

@@ -9,6 +9,7 @@
 #include "features/live_classroom/services/agora_token_service.h"
 #include "features/live_classroom/services/rtc_service.h"
 #include "features/live_classroom/services/sessions_directory_service.h"
+#include "features/monitoring/services/violation_service.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -29,7 +30,6 @@ const QString kPdf = QStringLiteral("pdf");
 const QString kFileId = QStringLiteral("fileId");
 const QString kName = QStringLiteral("name");
 const QString kFileField = QStringLiteral("file");
-const QString kViolationsPath = QStringLiteral("/monitoring/violations");
 
 QString sessionsPath(const QString& sessionId) {
     return QStringLiteral("/sessions/") + QString::fromUtf8(QUrl::toPercentEncoding(sessionId));
@@ -41,15 +41,6 @@ QString materialsPath(const QString& sessionId) {
 
 QString materialPath(const QString& sessionId, const QString& fileId) {
     return materialsPath(sessionId) + QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(fileId));
-}
-
-QJsonObject violationBody(const std::optional<QString>& sessionId, const QString& subject) {
-    QJsonObject body;
-    if (sessionId)
-        body.insert(QStringLiteral("classSessionId"), *sessionId);
-    body.insert(QStringLiteral("type"), QStringLiteral("LESSON"));
-    body.insert(QStringLiteral("subject"), subject);
-    return body;
 }
 
 FormData pdfForm(const QByteArray& bytes, const QString& fileName) {
@@ -587,11 +578,9 @@ void ClassroomProvider::_broadcastMedia() {
 
 QCoro::Task<> ClassroomProvider::reportViolation(std::optional<QString> sessionId, QString subject) {
     const PendingWork pending(this);
-    try {
-        co_await _api.post(kViolationsPath, violationBody(sessionId, subject));
-    } catch (const std::exception& e) {
-        qCWarning(lcClassroom) << "the violation report was not delivered:" << e.what();
-    }
+    // Never fails: the class goes on whatever the server says.
+    HttpViolationServiceImpl violations(_api);
+    co_await violations.reportLessonViolation(std::move(sessionId), std::move(subject));
 }
 
 std::shared_ptr<RtcVideoView> ClassroomProvider::remoteVideoView(int uid) {

@@ -64,4 +64,71 @@
         <translation>Couldn't load the data: %1</translation>
     </message>
 </context>
+<context>
+    <name>TeacherDashboardScreen</name>
+    <message>
+        <source>لوحة المدرس</source>
+        <translation>Teacher dashboard</translation>
+    </message>
+    <message>
+        <source>واجهة المشرف</source>
+        <translation>Supervisor view</translation>
+    </message>
+    <message>
+        <source>إليك ملخص أدائك المالي والأكاديمي لهذا الأسبوع</source>
+        <translation>Here is your financial and teaching summary for this week</translation>
+    </message>
+    <message>
+        <source>إعادة المحاولة</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>الحصص المجدولة</source>
+        <translation>Scheduled classes</translation>
+    </message>
+    <message>
+        <source>برامجي</source>
+        <translation>My programs</translation>
+    </message>
+    <message>
+        <source>لم تُسند إليك برامج بعد. ستظهر هنا فور إسنادها من الإدارة.</source>
+        <translation>No programs have been assigned to you yet. They will appear here as soon as the administration assigns them.</translation>
+    </message>
+    <message>
+        <source>بدء</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>%1 • %2/%3 طالب</source>
+        <translation>%1 • %2/%3 students</translation>
+    </message>
+    <message>
+        <source>، </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>بدء الحصة</source>
+        <translation>Start class</translation>
+    </message>
+    <message>
+        <source>مرحباً، %1</source>
+        <translation>Hello, %1</translation>
+    </message>
+    <message>
+        <source>المدرس</source>
+        <translation>Teacher</translation>
+    </message>
+    <message>
+        <source>تعذّر تحميل البيانات: %1</source>
+        <translation>Couldn't load your data: %1</translation>
+    </message>
+    <message>
+        <source>اختر المادة</source>
+        <translation>Choose the subject</translation>
+    </message>
+    <message>
+        <source>تعذّر بدء الحصة: %1</source>
+        <translation>Couldn't start the class: %1</translation>
+    </message>
+</context>
 </TS>

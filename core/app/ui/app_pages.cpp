@@ -15,6 +15,7 @@
 #include "features/auth/ui/role_selection_screen.h"
 #include "features/auth/ui/student_access_code_screen.h"
 #include "features/dashboard/student/ui/student_home_screen.h"
+#include "features/dashboard/teacher/ui/teacher_dashboard_screen.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/live_classroom/ui/live_classroom_screen.h"
 #include "features/monitoring/state/monitoring_provider.h"
@@ -67,12 +68,15 @@ void QuorvaneApp::_registerPages() {
     view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match) -> QWidget* {
         return RedExamCancelledScreen::fromExtra(_router, match.extra);
     });
-    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/teacher"), QStringLiteral("/supervisor")}) {
+    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/supervisor")}) {
         view.setBuilder(home, [this](const RouteMatch& match) {
             const QString screen = RouterView::screenName(match);
             return _homePage(qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen)));
         });
     }
+    view.setBuilder(QStringLiteral("/teacher"), [this](const RouteMatch&) {
+        return _homePage(new TeacherDashboardScreen(_auth, _registry.get<SessionsHubProvider>(), _router, *_dialogs));
+    });
     view.setBuilder(QStringLiteral("/student"), [this](const RouteMatch&) {
         auto openAssignments = [this] {
             auto* assignments = qobject_cast<PageScaffold*>(

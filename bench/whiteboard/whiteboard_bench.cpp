@@ -1,16 +1,20 @@
 // The whiteboard under load: boards of 500, 5,000 and 50,000 strokes of 50 points on a 1280 × 960 board.
 // For each: the time of a full frame and of one more received stroke, on BoardCanvas (the finished strokes kept in
-// a picture) and on a naive painter that draws every stroke each frame. Medians of repeated runs.
+// a picture) and on a naive painter that draws every stroke each frame. Medians of repeated runs. Then the
+// longest turn of the event loop while the canvas redraws its picture after a snapshot and after a resize (the
+// redraw is spread over turns), measured by a zero-interval heartbeat timer.
 
 #include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/board_painter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -51,11 +55,52 @@ double medianMs(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
+struct Redraw {
+    double longestTurnMs = 0;
+    double totalMs = 0;
+};
+
+// Makes `change`, then runs the event loop until the canvas's picture holds every stroke at its size. The longest gap
+// between two beats of a zero-interval timer is the longest the UI went without handling an event.
+Redraw untilRedrawn(BoardCanvas& canvas, const std::function<void()>& change) {
+    Redraw result;
+    QElapsedTimer total;
+    QElapsedTimer turn;
+    QTimer beat;
+    beat.setInterval(0);
+    QEventLoop loop;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        result.longestTurnMs = std::max(result.longestTurnMs, turn.nsecsElapsed() / 1e6);
+        turn.restart();
+        if (canvas.pictureReady())
+            loop.quit();
+    });
+    total.start();
+    turn.start();
+    change();
+    beat.start();
+    loop.exec();
+    result.longestTurnMs = std::max(result.longestTurnMs, turn.nsecsElapsed() / 1e6);
+    result.totalMs = total.nsecsElapsed() / 1e6;
+    return result;
+}
+
+double loadAverage() {
+    double load = -1;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(file);
+    }
+    return load;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::printf("whiteboard (%dx%d board, strokes of %d points, medians)\n", kBoard.width(), kBoard.height(), kPoints);
+    std::printf("whiteboard (%dx%d board, strokes of %d points, medians; load average %.2f)\n", kBoard.width(),
+                kBoard.height(), kPoints, loadAverage());
     std::printf("  %8s  %14s  %14s  %14s  %16s  %16s\n", "strokes", "naive frame", "canvas frame", "canvas rebuild",
                 "naive +1 stroke", "canvas +1 stroke");
     std::fflush(stdout);
@@ -77,8 +122,9 @@ int main(int argc, char** argv) {
 
         BoardCanvas canvas;
         canvas.resize(kBoard);
-        canvas.setStrokes(strokes);
-        const double rebuild = medianMs(1, [&] { canvas.render(&frame); });
+        canvas.show();
+        const Redraw snapshot = untilRedrawn(canvas, [&] { canvas.setStrokes(strokes); });
+        const double rebuild = snapshot.totalMs;
         const double canvasFrame = medianMs(21, [&] { canvas.render(&frame); });
         // One more stroke arriving: appended to the class's list, handed to the canvas, drawn.
         const double received = medianMs(21, [&] {
@@ -93,10 +139,20 @@ int main(int argc, char** argv) {
         const double naiveReceived = naiveFrame;
         std::printf("  %8d  %11.2f ms  %11.2f ms  %11.2f ms  %13.2f ms  %8.3f ms apply, %.2f ms with the frame\n",
                     count, naiveFrame, canvasFrame, rebuild, naiveReceived, receivedApply, received);
-        if (canvas.cacheRebuilds() != 1) {
-            std::printf("  the kept picture was redrawn %d times\n", canvas.cacheRebuilds());
+        // A window resize: the picture is redrawn at the new size, then at the old one again.
+        const Redraw smaller = untilRedrawn(canvas, [&] { canvas.resize(1024, 768); });
+        const Redraw resized = untilRedrawn(canvas, [&] { canvas.resize(kBoard); });
+        std::printf("  %8s  redraw spread over turns: snapshot %.0f ms in all, longest turn %.2f ms; resize %.0f ms "
+                    "and %.0f ms, longest turn %.2f ms\n",
+                    "", snapshot.totalMs, snapshot.longestTurnMs, smaller.totalMs, resized.totalMs,
+                    std::max(smaller.longestTurnMs, resized.longestTurnMs));
+        if (canvas.cacheRebuilds() != 3) {
+            std::printf("  the kept picture was started %d times for one snapshot and two resizes\n",
+                        canvas.cacheRebuilds());
             met = false;
         }
+        const double longestTurn = std::max({snapshot.longestTurnMs, smaller.longestTurnMs, resized.longestTurnMs});
+        met = met && longestTurn < 8;
         // The teacher drawing over that board: a stroke of 2,000 pointer moves, each followed by its frame.
         canvas.setDrawingAllowed(true);
         const auto mouse = [&canvas](QEvent::Type type, QPointF at) {
@@ -122,7 +178,8 @@ int main(int argc, char** argv) {
         met = met && canvasFrame < 8 && receivedApply < 1;
         std::fflush(stdout);
     }
-    std::printf("  targets: canvas frame under 8 ms, one received stroke under 1 ms at every size: %s\n",
-                met ? "met" : "NOT met");
+    std::printf("  targets: canvas frame under 8 ms, one received stroke under 1 ms, no turn of the event loop over "
+                "8 ms while the picture is redrawn, at every size: %s (load average %.2f)\n",
+                met ? "met" : "NOT met", loadAverage());
     return 0;
 }

@@ -16,8 +16,10 @@
 #include <QSignalSpy>
 #include <QTabletEvent>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -30,9 +32,43 @@ BoardStroke stroke(const char* json) {
     return BoardStroke::fromJson(QJsonDocument::fromJson(QByteArray(json).replace('\'', '"')).object());
 }
 
-// What the canvas shows, in the board's own coordinates.
-QImage boardPicture(BoardCanvas& canvas) {
+// What the canvas shows, in the board's own coordinates, as it shows it now.
+QImage shownPicture(BoardCanvas& canvas) {
     return canvas.grab(canvas.boardRect()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the canvas shows once it has finished redrawing its picture.
+QImage boardPicture(BoardCanvas& canvas) {
+    QImage picture = shownPicture(canvas);
+    if (!canvas.rebuilding())
+        return picture;
+    if (!QTest::qWaitFor([&canvas] { return !canvas.rebuilding(); }))
+        qWarning("the board's picture was still being redrawn");
+    return shownPicture(canvas);
+}
+
+// Runs turns of the event loop, one at a time, until `done` or a bound.
+bool turnUntil(const std::function<bool()>& done) {
+    for (int turn = 0; turn < 10000 && !done(); ++turn)
+        QCoreApplication::processEvents();
+    return done();
+}
+
+// Long strokes in four colours crossing one another, every fifth erasing: their order shows in the picture.
+QList<BoardStroke> crossingStrokes(int count, int salt = 0) {
+    static const char* const colours[] = {"#000000", "#D32F2F", "#1565C0", "#2E7D32"};
+    QList<BoardStroke> strokes;
+    for (int i = 0; i < count; ++i) {
+        BoardStroke s;
+        s.id = QString::number(salt) + u'-' + QString::number(i);
+        s.hexColor = QString::fromLatin1(colours[(i + salt) % 4]);
+        s.width = 3 + (i * 7 + salt) % 9;
+        s.erase = i % 5 == 4;
+        const double t = ((i * 37 + salt * 11) % 100) / 100.0;
+        s.points = {t, 0.05, 1 - t, 0.95, 0.5 * t, 0.5, 0.95, 1 - t};
+        strokes << s;
+    }
+    return strokes;
 }
 
 QImage paintedFromScratch(QSize size, const QList<BoardStroke>& strokes) {
@@ -283,6 +319,100 @@ private Q_SLOTS:
         canvas.repaint();
         QCOMPARE(canvas.cacheRebuilds(), 4);
         QCOMPARE(boardPicture(canvas), paintedFromScratch({480, 360}, strokes));
+    }
+
+    // A large board is redrawn a slice per turn of the event loop (here one stroke a turn). Meanwhile the board
+    // shows the strokes drawn so far; whatever happens midway, the picture it ends with is the one drawn from
+    // scratch of the list it then holds, at its size then.
+    void redrawSpreadOverTurnsEndsWithTheWholePicture_data() {
+        QTest::addColumn<QString>("midway");
+        for (const char* midway : {"nothing", "a stroke received", "a resize", "a resize, then a stroke", "a clear",
+                                   "a clear, then a snapshot", "a snapshot"})
+            QTest::newRow(midway) << QString::fromLatin1(midway);
+    }
+    void redrawSpreadOverTurnsEndsWithTheWholePicture() {
+        QFETCH(QString, midway);
+        BoardCanvas canvas;
+        canvas.setRebuildBudget(0us);
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QSignalSpy finished(&canvas, &BoardCanvas::rebuildFinished);
+        QList<BoardStroke> strokes = crossingStrokes(60);
+        canvas.setStrokes(strokes);
+        QVERIFY(turnUntil([&] { return canvas.strokesOnPicture() >= 20; }));
+        QVERIFY(canvas.rebuilding());
+        const qsizetype drawn = canvas.strokesOnPicture();
+        QVERIFY(drawn < strokes.size());
+        QCOMPARE(shownPicture(canvas), paintedFromScratch({400, 300}, strokes.mid(0, drawn)));
+
+        const auto receive = [&] {
+            BoardStroke late = crossingStrokes(1, 7).first();
+            late.hexColor = QStringLiteral("#FF0000");
+            late.width = 14;
+            strokes << late;
+            canvas.setStrokes(strokes);
+        };
+        if (midway == QLatin1String("a stroke received")) {
+            receive();
+        } else if (midway.startsWith(QLatin1String("a resize"))) {
+            canvas.resize(480, 360);
+            if (midway.endsWith(QLatin1String("stroke"))) {
+                // Started again at the new size.
+                QVERIFY(turnUntil([&] { return canvas.cacheRebuilds() == 2 && canvas.strokesOnPicture() >= 5; }));
+                QVERIFY(canvas.rebuilding());
+                receive();
+            }
+        } else if (midway.startsWith(QLatin1String("a clear"))) {
+            strokes.clear();
+            canvas.setStrokes(strokes);
+            if (midway.endsWith(QLatin1String("snapshot"))) {
+                QCOMPARE(shownPicture(canvas), paintedFromScratch({400, 300}, {}));
+                strokes = crossingStrokes(40, 3);
+                canvas.setStrokes(strokes);
+            }
+        } else if (midway == QLatin1String("a snapshot")) {
+            strokes = crossingStrokes(50, 1);
+            canvas.setStrokes(strokes);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }));
+        QVERIFY(!finished.isEmpty());
+        QCOMPARE(canvas.strokesOnPicture(), strokes.size());
+        QCOMPARE(shownPicture(canvas), paintedFromScratch(canvas.boardRect().size(), strokes));
+        // Drawn whole, it takes received strokes at once again.
+        receive();
+        QVERIFY(!canvas.rebuilding());
+        QCOMPARE(shownPicture(canvas), paintedFromScratch(canvas.boardRect().size(), strokes));
+    }
+
+    // While the picture is redrawn at a new size, the board shows the previous picture scaled, with strokes
+    // received since drawn over it, rather than an empty board or one filling up.
+    void resizedBoardShowsThePreviousPictureUntilRedrawn() {
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        // Small strokes in the top-left corner, then a wide black line across the lower half, drawn last.
+        QList<BoardStroke> strokes;
+        for (int i = 0; i < 30; ++i)
+            strokes << stroke("{'color':'#1565C0','width':3,'points':[0.05,0.05,0.2,0.2]}");
+        strokes << stroke("{'color':'#000000','width':12,'points':[0,0.75,1,0.75]}");
+        canvas.setStrokes(strokes);
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({400, 300}, strokes));
+
+        canvas.setRebuildBudget(0us);
+        canvas.resize(800, 600);
+        QImage shown = shownPicture(canvas);
+        QVERIFY(canvas.rebuilding());
+        QCOMPARE(shown.pixel(400, 450), kBlack);
+        strokes << stroke("{'color':'#FF0000','width':10,'points':[0.9,0,0.9,1]}");
+        canvas.setStrokes(strokes);
+        shown = shownPicture(canvas);
+        QVERIFY(canvas.rebuilding());
+        QCOMPARE(shown.pixel(720, 300), kRed);
+        QCOMPARE(shown.pixel(400, 450), kBlack);
+        QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }));
+        QCOMPARE(shownPicture(canvas), paintedFromScratch({800, 600}, strokes));
     }
 
     void pdfStagePrecedence_data() {

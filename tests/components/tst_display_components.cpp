@@ -1,4 +1,5 @@
 #include "core/components/ui/bar_chart_widget.h"
+#include "core/components/ui/bottom_sheet.h"
 #include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/premium_card.h"
 #include "core/components/ui/radar_chart_widget.h"
@@ -15,6 +16,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +40,12 @@ bool near(QColor actual, QColor expected, int tolerance = 3) {
 
 QImage picture(QWidget* widget) {
     return widget->grab().toImage();
+}
+
+BottomSheet::Settings instantSheet() {
+    BottomSheet::Settings settings;
+    settings.slide = std::chrono::milliseconds(0);
+    return settings;
 }
 
 } // namespace
@@ -194,6 +203,73 @@ private Q_SLOTS:
         badge.setLabel(QStringLiteral("دخول خفي للمشرف"));
         QVERIFY(badge.sizeHint().width() > shortWidth);
         QCOMPARE(badge.accessibleName(), QStringLiteral("دخول خفي للمشرف"));
+    }
+
+    // The handle drags the sheet's height between its limits (of a window 1000 high); a click on the panel
+    // leaves it open.
+    void bottomSheetDragsBetweenItsLimits_data() {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<qreal>("fraction");
+        QTest::newRow("up") << -200 << 0.8;
+        QTest::newRow("up past the top limit") << -600 << 0.9;
+        QTest::newRow("down") << 200 << 0.4;
+        QTest::newRow("down past the bottom limit") << 500 << 0.3;
+    }
+    void bottomSheetDragsBetweenItsLimits() {
+        QFETCH(int, dy);
+        QFETCH(qreal, fraction);
+        QWidget window;
+        window.resize(600, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        BottomSheet* sheet = BottomSheet::open(&window, new QLabel(QStringLiteral("محتوى")), instantSheet());
+        QCOMPARE(sheet->panel()->height(), 600);
+        auto* handle = sheet->findChild<QWidget*>(QStringLiteral("bottomSheetHandle"));
+        QVERIFY(handle);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, dy));
+        QCOMPARE(sheet->fraction(), fraction);
+        QCOMPARE(sheet->panel()->height(), qRound(1000 * fraction));
+        QCOMPARE(sheet->panel()->geometry().bottom(), 999);
+        QTest::mouseClick(sheet->content(), Qt::LeftButton);
+        QVERIFY(sheet->isVisible());
+    }
+
+    // Esc and a click on the backdrop close the sheet and give the focus back; the end of the page it was opened
+    // from takes it away at once, content and all.
+    void bottomSheetCloses_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << QStringLiteral("escape");
+        QTest::newRow("backdrop") << QStringLiteral("backdrop");
+        QTest::newRow("page closed") << QStringLiteral("page");
+    }
+    void bottomSheetCloses() {
+        QFETCH(QString, how);
+        QWidget window;
+        window.resize(600, 1000);
+        auto* layout = new QVBoxLayout(&window);
+        auto* page = new QLineEdit;
+        layout->addWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->setFocus();
+        QPointer<QWidget> content = new QLabel(QStringLiteral("محتوى"));
+        QPointer<BottomSheet> sheet = BottomSheet::open(page, content, instantSheet());
+        QSignalSpy closed(sheet.data(), &BottomSheet::closed);
+        QCOMPARE(content->window(), &window);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else if (how == QLatin1String("backdrop"))
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(300, 100));
+        else
+            delete page;
+        QTRY_VERIFY(!sheet);
+        QVERIFY(!content);
+        QCOMPARE(closed.size(), 1);
+        if (how != QLatin1String("page"))
+            QCOMPARE(QApplication::focusWidget(), page);
     }
 
     void gallery_data() {

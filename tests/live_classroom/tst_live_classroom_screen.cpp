@@ -2,6 +2,7 @@
 // platform stand-in: the teacher's tools, the roster sheet, a student's rights and hand, the end of the session,
 // leaving the window, and the observer.
 
+#include "core/components/ui/bottom_sheet.h"
 #include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/role_badge.h"
 #include "core/i18n/app_translations.h"
@@ -92,7 +93,10 @@ class TestLiveClassroomScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { usePageTheme(); }
+    void initTestCase() {
+        usePageTheme();
+        BottomSheet::setDefaultSlide(0ms);
+    }
     void init() { _fixture = std::make_unique<StandinFixture>(); }
     void cleanup() { _fixture.reset(); }
 
@@ -207,9 +211,10 @@ private Q_SLOTS:
         QCOMPARE(named<CountBadge>(page, QStringLiteral("rosterBadge"))->text(), QStringLiteral("1"));
 
         QTest::mouseClick(named(page, QStringLiteral("rosterButton")), Qt::LeftButton);
-        LiveClassroomRosterSheet* sheet = page->rosterSheet();
+        BottomSheet* sheet = page->rosterSheet();
         QVERIFY(sheet);
-        QCOMPARE(sheet->share(), 0.6);
+        QVERIFY(sheet->content()->inherits("LiveClassroomRosterSheet"));
+        QCOMPARE(sheet->fraction(), 0.6);
         QCOMPARE(named<QLabel>(sheet, QStringLiteral("rosterHeading"))->text(), QStringLiteral("الطلاب في الحصة (1)"));
         QVERIFY(shown(sheet, QStringLiteral("rosterRaisedText")));
         keepPicture(page, QStringLiteral("classroom_teacher_roster_ar"));
@@ -225,8 +230,8 @@ private Q_SLOTS:
         QTRY_VERIFY(student.classroom->camGranted());
         QVERIFY(!student.classroom->micGranted());
 
-        sheet->setShare(0.95);
-        QCOMPARE(sheet->share(), 0.9);
+        sheet->setFraction(0.95);
+        QCOMPARE(sheet->fraction(), 0.9);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!page->rosterSheet());
     }

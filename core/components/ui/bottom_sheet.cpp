@@ -29,7 +29,23 @@ BottomSheet* BottomSheet::open(QWidget* anchor, QWidget* content) {
 }
 
 BottomSheet* BottomSheet::open(QWidget* anchor, QWidget* content, Settings settings) {
-    return new BottomSheet(anchor->window(), content, settings);
+    auto* sheet = new BottomSheet(anchor->window(), content, settings);
+    // The content may show what the anchor's page holds: it does not outlive the page.
+    if (anchor != anchor->window())
+        connect(anchor, &QObject::destroyed, sheet, &BottomSheet::_anchorGone);
+    return sheet;
+}
+
+void BottomSheet::_anchorGone() {
+    if (_closing && !isVisible())
+        return;
+    _closing = true;
+    parentWidget()->removeEventFilter(this);
+    if (_slide)
+        _slide->stop();
+    hide();
+    Q_EMIT closed();
+    deleteLater();
 }
 
 BottomSheet::BottomSheet(QWidget* window, QWidget* content, Settings settings)

@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 // A modal sheet that slides up from the bottom of a window over a dimmed backdrop. Its height can be dragged
 // by the handle at its top between two limits (fractions of the window's height). Esc, a click on the backdrop
-// or close() slide it away; it deletes itself once gone and emits closed().
+// or close() slide it away; it deletes itself once gone and emits closed(). When the anchor it was opened from
+// is destroyed before the window (a page closed under it), the sheet goes at once with its content.
 class BottomSheet : public QWidget {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ protected:
 
 private:
     BottomSheet(QWidget* window, QWidget* content, Settings settings);
+    void _anchorGone();
     QRect _panelRect(qreal fraction) const;
     void _place();
 

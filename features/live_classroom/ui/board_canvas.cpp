@@ -2,6 +2,7 @@
 
 #include "features/live_classroom/ui/board_painter.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,9 @@ BoardCanvas::BoardCanvas(QWidget* parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    _slices.setSingleShot(true);
+    _slices.setInterval(0);
+    connect(&_slices, &QTimer::timeout, this, &BoardCanvas::_continueRebuild);
 }
 
 int BoardCanvas::heightForWidth(int width) const {
@@ -62,18 +67,32 @@ void BoardCanvas::setStrokes(const QList<BoardStroke>& strokes) {
     if (!appended) {
         _strokes = strokes;
         _cacheStale = true;
+        // What was shown is no longer part of the picture: the redraw shows its own progress instead.
+        _previous = QImage();
         update();
         return;
     }
     // Only the new strokes are copied: a list shared with the caller's would be copied whole at the caller's
     // next append.
     _strokes.append(QList<BoardStroke>(strokes.cbegin() + shown, strokes.cend()));
-    if (_cacheStale || !_cacheFits()) {
-        _cacheStale = true;
+    if (_rebuilding) {
+        // The redraw reaches them in order; over a scaled previous picture they are drawn at each frame.
+        if (!_previous.isNull()) {
+            const QSize board = boardRect().size();
+            QRectF area;
+            for (qsizetype i = shown; i < _strokes.size(); ++i)
+                area |= BoardPainter::strokeBounds(board, _strokes.at(i));
+            _updateBoardArea(area);
+        }
+        return;
+    }
+    if (_cacheStale || !_cacheFits() || _cacheDrawn != shown) {
         update();
         return;
     }
-    _drawOntoCache(shown);
+    // Drawn onto the picture as they come; a long list of them (a snapshot onto an empty board) is spread over
+    // turns like a redraw.
+    _drawSlice();
 }
 
 void BoardCanvas::setDrawingAllowed(bool allowed) {
@@ -142,33 +161,80 @@ void BoardCanvas::_updateBoardArea(QRectF boardArea) {
     update(boardArea.translated(boardRect().topLeft()).toAlignedRect().intersected(boardRect()));
 }
 
+bool BoardCanvas::pictureReady() const {
+    return !_rebuilding && !_cacheStale && _cacheFits() && _cacheDrawn == _strokes.size();
+}
+
 bool BoardCanvas::_cacheFits() const {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(boardRect().size()) * ratio).toSize();
     return !_cache.isNull() && _cache.size() == pixels && qFuzzyCompare(_cache.devicePixelRatio(), ratio);
 }
 
-void BoardCanvas::_rebuildCache() {
+void BoardCanvas::_startRebuild() {
+    // A whole picture of part of the same list, at another size, stands in until the new one is done.
+    if (!_cacheStale && !_rebuilding && !_cache.isNull()) {
+        _previous = std::move(_cache);
+        _previousDrawn = _cacheDrawn;
+    }
     const qreal ratio = devicePixelRatioF();
-    const QSize board = boardRect().size();
-    _cache = QImage((QSizeF(board) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _cache = QImage((QSizeF(boardRect().size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     _cache.setDevicePixelRatio(ratio);
-    QPainter painter(&_cache);
-    BoardPainter::paint(painter, board, _strokes);
+    _cache.fill(Qt::white);
+    _cacheDrawn = 0;
     _cacheStale = false;
+    _rebuilding = true;
+    _inkDrawn = 0;
     ++_rebuilds;
 }
 
-void BoardCanvas::_drawOntoCache(qsizetype from) {
+// Draws the next strokes onto `_cache` for at most the budget (at least one stroke). Answers whether it is whole.
+bool BoardCanvas::_drawSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budget = std::chrono::nanoseconds(_budget).count();
     const QSize board = boardRect().size();
-    QPainter painter(&_cache);
-    painter.setRenderHint(QPainter::Antialiasing);
     QRectF area;
-    for (qsizetype i = from; i < _strokes.size(); ++i) {
-        BoardPainter::drawStroke(painter, board, _strokes.at(i));
-        area |= BoardPainter::strokeBounds(board, _strokes.at(i));
+    {
+        QPainter painter(&_cache);
+        painter.setRenderHint(QPainter::Antialiasing);
+        while (_cacheDrawn < _strokes.size()) {
+            const BoardStroke& stroke = _strokes.at(_cacheDrawn++);
+            BoardPainter::drawStroke(painter, board, stroke);
+            area |= BoardPainter::strokeBounds(board, stroke);
+            if (clock.nsecsElapsed() >= budget)
+                break;
+        }
     }
-    _updateBoardArea(area);
+    if (_previous.isNull())
+        _updateBoardArea(area);
+    if (_cacheDrawn < _strokes.size()) {
+        _rebuilding = true;
+        _slices.start();
+        return false;
+    }
+    if (!_previous.isNull())
+        update(boardRect());
+    const bool wasRebuilding = std::exchange(_rebuilding, false);
+    _previous = QImage();
+    _previousDrawn = 0;
+    _slices.stop();
+    if (wasRebuilding)
+        Q_EMIT rebuildFinished();
+    return true;
+}
+
+void BoardCanvas::_continueRebuild() {
+    if (!_rebuilding)
+        return;
+    if (boardRect().isEmpty())
+        return; // taken up again at the next frame
+    if (_cacheStale || !_cacheFits()) {
+        // The list was replaced or the board resized since: the next frame starts again.
+        update();
+        return;
+    }
+    _drawSlice();
 }
 
 void BoardCanvas::setCornerRadius(qreal radius) {
@@ -183,8 +249,11 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     const QRect board = boardRect();
     if (board.isEmpty())
         return;
-    if (_cacheStale || !_cacheFits())
-        _rebuildCache();
+    if (_cacheStale || !_cacheFits()) {
+        // The first slice is drawn at once, so a small board shows whole in its first frame.
+        _startRebuild();
+        _drawSlice();
+    }
     const QRect exposed = event->rect().intersected(board);
     if (exposed.isEmpty())
         return;
@@ -200,13 +269,23 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     }
     const QRect source = exposed.translated(-board.topLeft());
     const qreal ratio = _cache.devicePixelRatio();
-    painter.drawImage(QRectF(exposed), _cache,
-                      QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio, source.height() * ratio));
+    const QRectF sourcePixels(source.x() * ratio, source.y() * ratio, source.width() * ratio, source.height() * ratio);
+    if (_rebuilding && !_previous.isNull()) {
+        painter.drawImage(QRectF(board), _previous);
+        if (_previousDrawn < _strokes.size()) {
+            painter.save();
+            painter.translate(board.topLeft());
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (qsizetype i = _previousDrawn; i < _strokes.size(); ++i)
+                BoardPainter::drawStroke(painter, board.size(), _strokes.at(i));
+            painter.restore();
+        }
+    } else {
+        painter.drawImage(QRectF(exposed), _cache, sourcePixels);
+    }
     if (!_points.isEmpty()) {
         _drawInk();
-        painter.drawImage(
-            QRectF(exposed), _ink,
-            QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio, source.height() * ratio));
+        painter.drawImage(QRectF(exposed), _ink, sourcePixels);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 // The shared whiteboard: a white 4:3 board, as wide as the widget allows and centred in it, showing the class's
@@ -13,8 +15,12 @@
 // The finished strokes are kept drawn in an image of the board's size and device pixel ratio: a frame copies
 // that image and draws only the stroke in progress over it. Strokes added at the end of the list are drawn onto
 // the image as they come (constant time however full the board is); any other change of the list, a resize or
-// another pixel ratio redraws the image once, at the next frame. The stroke in progress is kept the same way, in
-// an image of its own that each pointer event adds one segment to.
+// another pixel ratio redraws the image, starting at the next frame and spread over turns of the event loop, each
+// drawing strokes for at most the rebuild budget, so that a board of thousands of strokes never stalls the UI.
+// Meanwhile a resized board shows its previous picture scaled, with the strokes received since drawn over it, and
+// a replaced list (a snapshot) shows the strokes drawn so far. Strokes received during the redraw join it in
+// order; the picture it ends with is the one drawn from scratch. The stroke in progress is kept in an image of its
+// own that each pointer event adds one segment to.
 class BoardCanvas : public QWidget {
     Q_OBJECT
 
@@ -43,8 +49,18 @@ public:
     // Rounds the board's corners (0: square, the default); what lies outside them is not painted.
     void setCornerRadius(qreal radius);
 
-    // How often the image of finished strokes has been drawn from scratch (for tests and the benchmark).
+    // The time one turn of the event loop may spend redrawing the image of finished strokes. At least one stroke
+    // is drawn per turn, so 0 draws one stroke a turn.
+    static constexpr std::chrono::microseconds kDefaultRebuildBudget{4000};
+    void setRebuildBudget(std::chrono::microseconds budget) { _budget = budget; }
+
+    // How often the image of finished strokes has been started from scratch (for tests and the benchmark).
     int cacheRebuilds() const { return _rebuilds; }
+    // Whether that image is being redrawn, and how many strokes it holds so far.
+    bool rebuilding() const { return _rebuilding; }
+    qsizetype strokesOnPicture() const { return _cacheDrawn; }
+    // Whether that image holds every stroke at the board's current size, so a frame is a copy of it.
+    bool pictureReady() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -54,6 +70,8 @@ public:
 Q_SIGNALS:
     // A stroke has been finished: "{micros}-{n}" as its id, the pen's settings, its points (a tap's point twice).
     void strokeFinished(const BoardStroke& stroke);
+    // A redraw of the image of finished strokes begun at a frame or spread over turns has drawn every stroke.
+    void rebuildFinished();
 
 protected:
     bool event(QEvent* event) override;
@@ -70,8 +88,9 @@ private:
     void _finish();
     BoardStroke _strokeInProgress() const;
     bool _cacheFits() const;
-    void _rebuildCache();
-    void _drawOntoCache(qsizetype from);
+    void _startRebuild();
+    bool _drawSlice();
+    void _continueRebuild();
     void _updateBoardArea(QRectF boardArea);
     void _drawInk();
 
@@ -85,8 +104,14 @@ private:
     bool _penDown = false;
     int _counter = 0;
 
-    QImage _cache; // the finished strokes on white, at the board's size × the device pixel ratio
-    bool _cacheStale = true;
+    QImage _cache;             // the finished strokes on white, at the board's size × the device pixel ratio
+    qsizetype _cacheDrawn = 0; // the first strokes of `_strokes` that are on `_cache`
+    bool _cacheStale = true;   // the list was replaced since `_cache` was started
+    bool _rebuilding = false;  // `_cache` is being redrawn a slice per turn
+    QImage _previous;          // while redrawing after a resize: the last whole picture, shown scaled
+    qsizetype _previousDrawn = 0;
+    QTimer _slices;
+    std::chrono::microseconds _budget = kDefaultRebuildBudget;
     qreal _cornerRadius = 0;
     int _rebuilds = 0;
     QImage _ink;             // the stroke in progress on a clear ground, drawn segment by segment

@@ -1,5 +1,6 @@
 #include "features/live_classroom/ui/live_classroom_roster_sheet.h"
 
+#include "core/components/ui/bottom_sheet.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/plain_text.h"
 #include "features/live_classroom/state/classroom_provider.h"
@@ -7,11 +8,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -52,24 +49,14 @@ QList<RosterEntry> sortedRoster(const QList<RosterEntry>& roster) {
 
 } // namespace
 
-LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom, QWidget* page)
-    : QWidget(page)
-    , _classroom(classroom)
-    , _page(page) {
+LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom, QWidget* parent)
+    : QWidget(parent)
+    , _classroom(classroom) {
     setObjectName(QStringLiteral("rosterSheet"));
-    setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 6, 16, 12);
+    layout->setContentsMargins(16, 0, 16, 12);
     layout->setSpacing(8);
-
-    _handle = new QWidget;
-    _handle->setObjectName(QStringLiteral("rosterSheetHandle"));
-    _handle->setFixedHeight(18);
-    _handle->setCursor(Qt::SizeVerCursor);
-    _handle->installEventFilter(this);
-    layout->addWidget(_handle);
 
     _speakerError = plainLabel();
     _speakerError->setObjectName(QStringLiteral("rosterSpeakerError"));
@@ -129,31 +116,16 @@ LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom,
     layout->addWidget(_scroll, 1);
 
     connect(&_classroom, &ClassroomProvider::changed, this, &LiveClassroomRosterSheet::_sync);
-    if (_page)
-        _page->installEventFilter(this);
     _retranslate();
-    _place();
-    show();
-    raise();
-    setFocus();
 }
 
-void LiveClassroomRosterSheet::setShare(double share) {
-    _share = std::clamp(share, kMinShare, kMaxShare);
-    _place();
-}
-
-void LiveClassroomRosterSheet::close() {
-    hide();
-    Q_EMIT closed();
-    deleteLater();
-}
-
-void LiveClassroomRosterSheet::_place() {
-    if (!_page)
-        return;
-    const int h = qRound(_page->height() * _share);
-    setGeometry(0, _page->height() - h, _page->width(), h);
+BottomSheet* LiveClassroomRosterSheet::open(ClassroomProvider& classroom, QWidget* page) {
+    BottomSheet::Settings settings;
+    settings.initialFraction = kInitialShare;
+    settings.minFraction = kMinShare;
+    settings.maxFraction = kMaxShare;
+    settings.slide = BottomSheet::defaultSlide();
+    return BottomSheet::open(page, new LiveClassroomRosterSheet(classroom), settings);
 }
 
 void LiveClassroomRosterSheet::_retranslate() {
@@ -239,52 +211,4 @@ void LiveClassroomRosterSheet::_sync() {
         _rowsLayout->addWidget(line);
     }
     _rowsLayout->addStretch(1);
-}
-
-bool LiveClassroomRosterSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _page && event->type() == QEvent::Resize) {
-        _place();
-    } else if (watched == _handle && _page && _page->height() > 0) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            _dragging = true;
-            _dragStartY = static_cast<QMouseEvent*>(event)->globalPosition().y();
-            _dragStartShare = _share;
-            return true;
-        case QEvent::MouseMove:
-            if (_dragging) {
-                const double y = static_cast<QMouseEvent*>(event)->globalPosition().y();
-                setShare(_dragStartShare + (_dragStartY - y) / _page->height());
-            }
-            return true;
-        case QEvent::MouseButtonRelease:
-            _dragging = false;
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void LiveClassroomRosterSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void LiveClassroomRosterSheet::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF box = QRectF(rect()).adjusted(0, 0, 0, 20);
-    path.addRoundedRect(box, 20, 20);
-    painter.fillPath(path, palette().color(QPalette::Window));
-    // The handle's grip.
-    const QRect grip(width() / 2 - 20, _handle->geometry().center().y() - 2, 40, 4);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 50));
-    painter.drawRoundedRect(grip, 2, 2);
 }

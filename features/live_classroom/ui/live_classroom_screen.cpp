@@ -1,6 +1,7 @@
 #include "features/live_classroom/ui/live_classroom_screen.h"
 
 #include "core/branding/ui/brand_watermark.h"
+#include "core/components/ui/bottom_sheet.h"
 #include "core/components/ui/dialogs.h"
 #include "core/components/ui/file_picker.h"
 #include "core/components/ui/material_icons.h"
@@ -382,7 +383,7 @@ void LiveClassroomScreen::_openRoster() {
         _sheet->setFocus();
         return;
     }
-    _sheet = new LiveClassroomRosterSheet(_classroom, this);
+    _sheet = LiveClassroomRosterSheet::open(_classroom, this);
 }
 
 void LiveClassroomScreen::_setError(const QString& text) {
@@ -394,7 +395,7 @@ QString LiveClassroomScreen::errorText() const {
     return _error;
 }
 
-LiveClassroomRosterSheet* LiveClassroomScreen::rosterSheet() const {
+BottomSheet* LiveClassroomScreen::rosterSheet() const {
     return _sheet.data();
 }
 

@@ -18,7 +18,7 @@ class ControlButton;
 class Dialogs;
 class FilePicker;
 class FocusMonitorObserver;
-class LiveClassroomRosterSheet;
+class BottomSheet;
 class LiveClassroomToolBar;
 class QLabel;
 class QPushButton;
@@ -79,7 +79,8 @@ public:
     QString penColour() const;
     int penWidth() const;
     bool eraser() const;
-    LiveClassroomRosterSheet* rosterSheet() const;
+    // The open roster sheet (its content is the LiveClassroomRosterSheet), if any.
+    BottomSheet* rosterSheet() const;
 
     // The student left the application's window (run once per opening, only while monitored).
     void onFocusViolation();
@@ -144,6 +145,6 @@ private:
     ControlButton* _camButton;
     ControlButton* _handButton;
     ControlButton* _leaveButton;
-    QPointer<LiveClassroomRosterSheet> _sheet;
+    QPointer<BottomSheet> _sheet;
     std::optional<engine::MethodChannel> _pdfChannel;
 };

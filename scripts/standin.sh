@@ -85,7 +85,8 @@ start() {
     setsid node "$standin/src/server.js" "${args[@]}" "${extra[@]}" </dev/null >"$log_file" 2>&1 &
     local pid=$!
     echo "$pid" >"$pid_file"
-    for _ in $(seq 1 150); do
+    # Up to 45 s: node's start on a busy two-core machine has taken over 15.
+    for _ in $(seq 1 450); do
         [ -s "$url_file" ] && { cat "$url_file"; return 0; }
         running_pid >/dev/null || break
         sleep 0.1

@@ -234,6 +234,19 @@ private Q_SLOTS:
         QCOMPARE(sheet->fraction(), 0.9);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!page->rosterSheet());
+
+        // With the sheet open and the focus back on the page (a mode chip clicked above the sheet), Esc closes
+        // the sheet and nothing else: the class is not left.
+        QTest::mouseClick(named(page, QStringLiteral("rosterButton")), Qt::LeftButton);
+        QVERIFY(page->rosterSheet());
+        auto* chip = named<QPushButton>(page, QStringLiteral("modeChip_camera"));
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Escape);
+        QTRY_VERIFY(!page->rosterSheet());
+        QCOMPARE(opened->closed, 0);
+        QVERIFY(opened->participant->classroom->sessionId().has_value());
+        QTest::keyClick(chip, Qt::Key_Escape);
+        QCOMPARE(opened->closed, 1);
     }
 
     // A student's page: the rights banner and the hand, leaving the window once per opening, and the end of

@@ -18,7 +18,8 @@
 #include <memory>
 
 // Room tokens as the platform issues them: HS256 JWTs signed with the stand-ins' shared demo key pair.
-inline QString roomToken(const QString& identity, const QString& room, bool canPublish = true) {
+// `admin`: a server token for the media server's API on that room (roomAdmin), as the platform holds.
+inline QString roomToken(const QString& identity, const QString& room, bool canPublish = true, bool admin = false) {
     const QByteArray key = qEnvironmentVariable("QUORVANE_MEDIA_API_KEY", QStringLiteral("quorvane-demo-key")).toUtf8();
     const QByteArray secret = qEnvironmentVariable("QUORVANE_MEDIA_API_SECRET",
                                                    QStringLiteral("quorvane-demo-secret-for-stand-ins-only-0001"))
@@ -28,6 +29,8 @@ inline QString roomToken(const QString& identity, const QString& room, bool canP
                       {QStringLiteral("roomJoin"), true},
                       {QStringLiteral("canPublish"), canPublish},
                       {QStringLiteral("canSubscribe"), true}};
+    if (admin)
+        video.insert(QStringLiteral("roomAdmin"), true);
     QJsonObject claims{{QStringLiteral("iss"), QString::fromUtf8(key)},
                        {QStringLiteral("sub"), identity},
                        {QStringLiteral("nbf"), now - 10},

@@ -2,6 +2,8 @@
 #include "tests/media/media_fixture.h"
 #include "tests/support/await_task.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -31,6 +33,33 @@ bool showsPattern(const QImage& frame) {
 qint64 counter(MediaClient& client, const QString& name) {
     const QVariant stats = awaitTask(client.engine.methodChannel(engine::channels::mediaRoom).invoke(u"stats"_s, {}));
     return stats.toMap().value(name).toLongLong();
+}
+
+// The media server's API, as the platform calls it when a teacher grants or withdraws a student's right to
+// publish: RoomService.UpdateParticipant with a roomAdmin token. The HTTP status of the answer.
+int updatePublishRight(const QString& serverUrl, const QString& room, const QString& identity, bool canPublish,
+                       bool admin = true) {
+    QUrl url(serverUrl);
+    url.setScheme(u"http"_s);
+    url.setPath(u"/twirp/livekit.RoomService/UpdateParticipant"_s);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    request.setRawHeader("Authorization", "Bearer " + roomToken(u"platform"_s, room, false, admin).toLatin1());
+    QJsonObject permission;
+    permission.insert(u"canSubscribe"_s, true);
+    permission.insert(u"canPublish"_s, canPublish);
+    QJsonObject body;
+    body.insert(u"room"_s, room);
+    body.insert(u"identity"_s, identity);
+    body.insert(u"permission"_s, permission);
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait(10000))
+        return 0;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
 }
 
 RtcException::Kind joinFailure(MediaClient& client, const QString& url, const QString& token) {
@@ -131,6 +160,33 @@ private Q_SLOTS:
         QVERIFY(run(student.rtc->setBroadcaster(true, false, true)));
         QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
         QVERIFY(run(student.rtc->setBroadcaster(false, true, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->hasVideo(), 10000);
+
+        QVERIFY(run(student.rtc->leaveChannel()));
+        QVERIFY(run(teacher.rtc->leaveChannel()));
+    }
+
+    // A student joins with a subscriber token (no right to publish); a grant reaches the media server while the
+    // student is connected, and the student's camera then reaches the teacher without joining again. Taking the
+    // right away unpublishes it.
+    void aRightGrantedInTheRoomLetsTheStudentPublish() {
+        MediaClient teacher;
+        MediaClient student;
+        QVERIFY(join(teacher, u"12"_s, u"class-g"_s));
+        QVERIFY(join(student, u"42"_s, u"class-g"_s, false));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>{42}, 10000);
+        const std::shared_ptr<RtcVideoView> view = teacher.rtc->remoteView(42);
+        QVERIFY(view);
+
+        // Only the room's administrator may change rights, and only of someone present.
+        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"42"_s, true, false), 403);
+        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"77"_s, true), 404);
+
+        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"42"_s, true), 200);
+        QVERIFY(run(student.rtc->setBroadcaster(true, false, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
+
+        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"42"_s, false), 200);
         QTRY_VERIFY_WITH_TIMEOUT(!view->hasVideo(), 10000);
 
         QVERIFY(run(student.rtc->leaveChannel()));

@@ -17,6 +17,7 @@
 #include "features/live_classroom/ui/live_video_view.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -555,6 +556,17 @@ bool LiveClassroomScreen::eventFilter(QObject* watched, QEvent* event) {
         _rosterBadge->raise();
     }
     return PageScaffold::eventFilter(watched, event);
+}
+
+// Esc closes what lies on top first: with the roster sheet open it closes the sheet, never the class, wherever
+// the focus is on the page.
+void LiveClassroomScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && _sheet) {
+        _sheet->close();
+        event->accept();
+        return;
+    }
+    PageScaffold::keyPressEvent(event);
 }
 
 void LiveClassroomScreen::changeEvent(QEvent* event) {

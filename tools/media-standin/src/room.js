@@ -223,6 +223,20 @@ class Participant {
     if (!muted) this.requestKeyFrame(published);
   }
 
+  // The server changed what this participant may do: it and the others are told; without the right to publish
+  // its tracks are unpublished (the others' subscriptions to them end).
+  setPermission(permission) {
+    this.permission = new proto.ParticipantPermission(permission);
+    if (!this.permission.canPublish && this.tracks.size > 0) {
+      for (const track of this.tracks.values()) track.track.stop?.();
+      this.tracks.clear();
+      for (const other of this.room?.others(this) ?? []) other.dropSubscriptionsFrom(this);
+    }
+    this.pendingTracks = this.permission.canPublish ? this.pendingTracks : [];
+    this.send("update", new proto.ParticipantUpdate({ participants: [this.info()] }));
+    this.room?.broadcastUpdate(this);
+  }
+
   // --- subscribing
 
   // The subscriber connection is the primary one: the server offers it at once, with the two data channels

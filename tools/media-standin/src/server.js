@@ -77,9 +77,76 @@ async function admit(request) {
   return { url, claims, grant, joinRequest };
 }
 
+// The server API (Twirp, JSON) the platform calls, as it would call a LiveKit server's RoomService:
+// UpdateParticipant changes a connected participant's permissions (a student granted or denied the right to
+// publish). The caller's token must carry roomAdmin for that room. A permission that no longer allows
+// publishing unpublishes the participant's tracks, as LiveKit does.
+const ROOM_SERVICE = "/twirp/livekit.RoomService/";
+const MAX_API_BODY = 64 * 1024;
+
+function twirpError(response, status, code, msg) {
+  response.writeHead(status, { "content-type": "application/json" }).end(JSON.stringify({ code, msg }));
+}
+
+function readBody(request) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    request.on("data", (chunk) => {
+      size += chunk.length;
+      if (size > MAX_API_BODY) {
+        reject(Object.assign(new Error("body too large"), { status: 413 }));
+        request.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    request.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    request.on("error", reject);
+  });
+}
+
+async function roomService(request, response, method) {
+  if (request.method !== "POST") return twirpError(response, 405, "bad_route", "POST only");
+  if (method !== "UpdateParticipant") return twirpError(response, 404, "bad_route", `no method ${method}`);
+  const header = request.headers.authorization || "";
+  let claims;
+  try {
+    if (!header.toLowerCase().startsWith("bearer ")) throw new Error("no token");
+    claims = await verifier.verify(header.slice(7).trim());
+  } catch (e) {
+    return twirpError(response, 401, "unauthenticated", `bad token: ${e.message}`);
+  }
+  let update;
+  try {
+    update = proto.UpdateParticipantRequest.fromJson(JSON.parse(await readBody(request)), {
+      ignoreUnknownFields: true,
+    });
+  } catch (e) {
+    return twirpError(response, e.status || 400, "malformed", `undecodable request: ${e.message}`);
+  }
+  const grant = claims.video || {};
+  if (!grant.roomAdmin || grant.room !== update.room) {
+    return twirpError(response, 403, "permission_denied", "the token does not administer this room");
+  }
+  const participant = rooms.get(update.room)?.participants.get(update.identity);
+  if (!participant) return twirpError(response, 404, "not_found", "participant not found");
+  if (update.permission) participant.setPermission(update.permission);
+  log(`${participant.identity}: permission updated (publish ${participant.permission.canPublish})`);
+  response.writeHead(200, { "content-type": "application/json" }).end(participant.info().toJsonString());
+}
+
 const server = http.createServer(async (request, response) => {
   // Clients ask this when a WebSocket upgrade fails, to tell a refused token from an unreachable server.
   const url = new URL(request.url, "http://standin");
+  if (url.pathname.startsWith(ROOM_SERVICE)) {
+    try {
+      await roomService(request, response, url.pathname.slice(ROOM_SERVICE.length));
+    } catch (e) {
+      twirpError(response, 500, "internal", e.message);
+    }
+    return;
+  }
   if (url.pathname.startsWith("/rtc") && url.pathname.endsWith("/validate")) {
     try {
       await admit(request);

@@ -4,7 +4,7 @@
 // publishes only what the per-room grant table allows (nothing until the teacher grants it). The classroom
 // events drive the table through `setGrant`.
 const express = require('express');
-const { AccessToken } = require('livekit-server-sdk');
+const { AccessToken, RoomServiceClient } = require('livekit-server-sdk');
 const { badRequest, sendData } = require('../http');
 const { apiKey, apiSecret } = require('../media/keys');
 
@@ -31,18 +31,36 @@ function mediaUid(store, userId) {
     return state.uids.get(userId);
 }
 
+// The teacher of the class session whose media room this is, when the data has one.
+function sessionTeacher(store, name) {
+    const sessions = Array.isArray(store.data.classSessions) ? store.data.classSessions : [];
+    const record = sessions.find((s) => s && typeof s === 'object' && s.agoraChannel === name);
+    return record && typeof record.teacherId === 'string' ? record.teacherId : null;
+}
+
 function room(store, name) {
     const state = rtcState(store);
-    if (!state.rooms.has(name)) state.rooms.set(name, { teacherId: null, grants: new Map() });
+    if (!state.rooms.has(name)) state.rooms.set(name, { teacherId: sessionTeacher(store, name), grants: new Map() });
     return state.rooms.get(name);
 }
 
-// What a student may publish in a room: { mic, cam }, both false until granted.
+// What a student may publish in a room: { mic, cam }, both false until granted. A student already in the media
+// room gets the new right at once, as the platform tells a LiveKit server (RoomService.UpdateParticipant): a
+// connection made with a subscriber token could otherwise never publish. Resolves once the media server has
+// answered; a student not connected there (or a media server that is down) takes the right with the next token.
 function setGrant(store, roomName, userId, { mic = false, cam = false } = {}) {
-    room(store, roomName).grants.set(userId, { mic: mic === true, cam: cam === true });
+    const grant = { mic: mic === true, cam: cam === true };
+    const r = room(store, roomName);
+    r.grants.set(userId, grant);
+    if (r.teacherId === userId) return Promise.resolve(false);
+    const client = new RoomServiceClient(MEDIA_URL(), apiKey, apiSecret, { requestTimeout: 5, failover: false });
+    return client.updateParticipant(roomName, String(mediaUid(store, userId)), {
+        permission: { canSubscribe: true, canPublish: grant.mic || grant.cam, canPublishData: true },
+    }).then(() => true, () => false);
 }
 
-// The teacher of a room: set by the class sessions when they exist; until then the first teacher to ask.
+// The teacher of a room: the teacher of its class session when the data has one, else the one set here, else the
+// first teacher to ask. So a student who joins before the teacher still learns the teacher's media user id.
 function setTeacher(store, roomName, userId) {
     room(store, roomName).teacherId = userId;
 }

@@ -87,7 +87,7 @@ function setGrant(store, sessionId, userId, mic, cam) {
     const state = classroomsOf(store);
     const grant = { mic: mic === true, cam: cam === true };
     grantsOf(state, sessionId).set(userId, grant);
-    rtc.setGrant(store, channelOf(store, sessionId), userId, grant);
+    return rtc.setGrant(store, channelOf(store, sessionId), userId, grant);
 }
 
 async function socketsIn(nsp, sessionId) {
@@ -280,7 +280,8 @@ function registerSessions(nsp, store) {
                 return reply({ ok: false, reason: 'الطالب غير موجود في الحصة.' });
             }
             const rights = grant(payload);
-            setGrant(store, sessionId, studentUserId, rights.mic, rights.cam);
+            // The media server learns the right before the student does, so the student can publish at once.
+            await setGrant(store, sessionId, studentUserId, rights.mic, rights.cam);
             const studentSockets = await nsp.in(`user:${studentUserId}`).fetchSockets();
             for (const s of studentSockets) {
                 // A granted hand is answered: it goes down with the grant, as on the student's screen.
@@ -353,7 +354,7 @@ extensions.push((router, control) => {
         const sessionId = sessionIdOf(req.body);
         const { userId, mic, cam } = req.body ?? {};
         if (!sessionId || typeof userId !== 'string') throw badRequest('sessionId and userId are required');
-        setGrant(control.store, sessionId, userId, mic, cam);
+        await setGrant(control.store, sessionId, userId, mic, cam);
         await broadcastRoster(control.store, sessionId);
         res.json({ sessionId, userId, mic: mic === true, cam: cam === true });
     });

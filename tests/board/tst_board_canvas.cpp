@@ -345,6 +345,8 @@ private Q_SLOTS:
         const qsizetype drawn = canvas.strokesOnPicture();
         QVERIFY(drawn < strokes.size());
         QCOMPARE(shownPicture(canvas), paintedFromScratch({400, 300}, strokes.mid(0, drawn)));
+        if (midway == QLatin1String("nothing"))
+            keepPicture(&canvas, u"board_canvas_redrawing"_s);
 
         const auto receive = [&] {
             BoardStroke late = crossingStrokes(1, 7).first();
@@ -411,6 +413,7 @@ private Q_SLOTS:
         QVERIFY(canvas.rebuilding());
         QCOMPARE(shown.pixel(720, 300), kRed);
         QCOMPARE(shown.pixel(400, 450), kBlack);
+        keepPicture(&canvas, u"board_canvas_resized_redrawing"_s);
         QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }));
         QCOMPARE(shownPicture(canvas), paintedFromScratch({800, 600}, strokes));
     }

@@ -113,6 +113,9 @@ LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom,
     _rowsLayout->setContentsMargins(0, 0, 0, 0);
     _rowsLayout->setSpacing(0);
     _scroll->setWidget(_rows);
+    // On the sheet's own ground.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _rows->setAutoFillBackground(false);
     layout->addWidget(_scroll, 1);
 
     connect(&_classroom, &ClassroomProvider::changed, this, &LiveClassroomRosterSheet::_sync);

@@ -58,6 +58,8 @@ double medianMs(int runs, const std::function<void()>& work) {
 struct Redraw {
     double longestTurnMs = 0;
     double totalMs = 0;
+    int turns = 0;
+    int slowTurns = 0; // over 8 ms: on a loaded machine, mostly time the process was not running
 };
 
 // Makes `change`, then runs the event loop until the canvas's picture holds every stroke at its size. The longest gap
@@ -70,7 +72,10 @@ Redraw untilRedrawn(BoardCanvas& canvas, const std::function<void()>& change) {
     beat.setInterval(0);
     QEventLoop loop;
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        result.longestTurnMs = std::max(result.longestTurnMs, turn.nsecsElapsed() / 1e6);
+        const double ms = turn.nsecsElapsed() / 1e6;
+        result.longestTurnMs = std::max(result.longestTurnMs, ms);
+        ++result.turns;
+        result.slowTurns += ms > 8 ? 1 : 0;
         turn.restart();
         if (canvas.pictureReady())
             loop.quit();
@@ -142,10 +147,11 @@ int main(int argc, char** argv) {
         // A window resize: the picture is redrawn at the new size, then at the old one again.
         const Redraw smaller = untilRedrawn(canvas, [&] { canvas.resize(1024, 768); });
         const Redraw resized = untilRedrawn(canvas, [&] { canvas.resize(kBoard); });
-        std::printf("  %8s  redraw spread over turns: snapshot %.0f ms in all, longest turn %.2f ms; resize %.0f ms "
-                    "and %.0f ms, longest turn %.2f ms\n",
-                    "", snapshot.totalMs, snapshot.longestTurnMs, smaller.totalMs, resized.totalMs,
-                    std::max(smaller.longestTurnMs, resized.longestTurnMs));
+        std::printf("  %8s  redraw spread over turns: snapshot %.0f ms in all, longest turn %.2f ms (%d of %d turns "
+                    "over 8 ms); resize %.0f ms and %.0f ms, longest turn %.2f ms (%d of %d over 8 ms)\n",
+                    "", snapshot.totalMs, snapshot.longestTurnMs, snapshot.slowTurns, snapshot.turns, smaller.totalMs,
+                    resized.totalMs, std::max(smaller.longestTurnMs, resized.longestTurnMs),
+                    smaller.slowTurns + resized.slowTurns, smaller.turns + resized.turns);
         if (canvas.cacheRebuilds() != 3) {
             std::printf("  the kept picture was started %d times for one snapshot and two resizes\n",
                         canvas.cacheRebuilds());

@@ -9,6 +9,7 @@
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "features/live_classroom/ui/board_canvas.h"
+#include "features/live_classroom/ui/board_painter.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
 #include "features/live_classroom/ui/live_classroom_controls.h"
 #include "features/live_classroom/ui/live_classroom_roster_sheet.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -344,6 +346,57 @@ private Q_SLOTS:
         // Leaving the window is not watched for an observer.
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         QVERIFY(opened->notices.isEmpty());
+    }
+
+    // A student joining late gets a full board in the join's snapshot: the page shows it whole (drawn over a few
+    // turns of the event loop), in Arabic and in English.
+    void lateStudentGetsALargeBoard() {
+        auto teacher = _open(Who::teacher);
+        ClassroomProvider& t = *teacher->participant->classroom;
+        QTRY_VERIFY(t.sessionId().has_value() && t.pendingWork() == 0);
+        QTest::mouseClick(named(teacher->page.get(), QStringLiteral("modeChip_whiteboard")), Qt::LeftButton);
+        static const char* const colours[] = {"#000000", "#D32F2F", "#1565C0", "#2E7D32", "#F9A825"};
+        constexpr int kStrokes = 600;
+        for (int i = 0; i < kStrokes; ++i) {
+            BoardStroke stroke;
+            stroke.id = QString::number(i);
+            stroke.hexColor = QString::fromLatin1(colours[i % 5]);
+            stroke.width = 2 + i % 6;
+            double x = ((i * 37) % 100) / 100.0, y = ((i * 53) % 100) / 100.0;
+            for (int p = 0; p < 50; ++p) {
+                x = std::clamp(x + ((p * 7 + i) % 11 - 5) / 400.0, 0.0, 1.0);
+                y = std::clamp(y + ((p * 5 + i) % 9 - 4) / 300.0, 0.0, 1.0);
+                stroke.points << x << y;
+            }
+            t.addStroke(stroke);
+        }
+        QTRY_VERIFY(t.pendingWork() == 0);
+
+        auto student = _open(Who::student);
+        ClassroomProvider& s = *student->participant->classroom;
+        QTRY_COMPARE_WITH_TIMEOUT(s.strokes().size(), kStrokes, 20000);
+        QCOMPARE(s.boardMode(), BoardMode::whiteboard);
+        auto* board = named<BoardCanvas>(student->page.get(), QStringLiteral("classroomWhiteboard"));
+        QTRY_VERIFY(board->isVisible() && board->pictureReady());
+        // Inside its rounded corners the board shows what drawing every stroke from scratch gives.
+        const QRect surface = board->boardRect();
+        QImage expected(surface.size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            BoardPainter::paint(painter, surface.size(), s.strokes());
+        }
+        const QRect inner = QRect(QPoint(0, 0), surface.size()).adjusted(24, 24, -24, -24);
+        QCOMPARE(board->grab(surface).toImage().convertToFormat(QImage::Format_RGB32).copy(inner),
+                 expected.copy(inner));
+        keepPicture(student->page.get(), QStringLiteral("classroom_student_large_board_ar"));
+
+        AppTranslations translations;
+        translations.apply(QStringLiteral("en"), false);
+        usePageTheme(QStringLiteral("en"));
+        QTRY_VERIFY(board->pictureReady());
+        keepPicture(student->page.get(), QStringLiteral("classroom_student_large_board_en"));
+        translations.apply(QStringLiteral("ar"), true);
+        usePageTheme();
     }
 
     // The same pages in English, left to right, for the pictures and the texts.

@@ -1,8 +1,11 @@
 #include "core/components/ui/dialogs.h"
+#include "core/components/ui/file_picker.h"
 #include "core/components/ui/toast.h"
 #include "tests/support/await_task.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -116,6 +119,50 @@ private Q_SLOTS:
 
         QCOMPARE(awaitTask(std::move(confirming)), false);
         QCOMPARE(awaitTask(std::move(choosing)), std::nullopt);
+    }
+
+    // The desktop's file dialog: the chosen file is read whole once the dialog is accepted; cancelling, or the
+    // page closing, gives nothing.
+    void filePickerReadsTheChosenFile_data() {
+        QTest::addColumn<QString>("ending"); // "accept", "cancel" or "close the page"
+        QTest::newRow("accepted") << QStringLiteral("accept");
+        QTest::newRow("cancelled") << QStringLiteral("cancel");
+        QTest::newRow("page closed") << QStringLiteral("close the page");
+    }
+    void filePickerReadsTheChosenFile() {
+        QFETCH(QString, ending);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("درس.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 lesson");
+        file.close();
+
+        WidgetFilePicker picker;
+        auto picking = picker.pickOne(_page.get(), QStringLiteral("رفع PDF"), {QStringLiteral("pdf")});
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = _page->findChild<QFileDialog*>()) && dialog->isVisible());
+        // Wide enough for its columns and buttons.
+        QVERIFY(dialog->width() >= 800);
+        if (ending == QLatin1String("accept")) {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (ending == QLatin1String("cancel")) {
+            dialog->reject();
+        } else {
+            _page.reset();
+        }
+        const std::optional<PickedFile> picked = awaitTask(std::move(picking));
+        if (ending != QLatin1String("accept")) {
+            QVERIFY(!picked);
+            return;
+        }
+        QVERIFY(picked);
+        QCOMPARE(picked->name, QStringLiteral("درس.pdf"));
+        QCOMPARE(picked->bytes, QByteArray("%PDF-1.4 lesson"));
+        QCOMPARE(picked->size, 15);
+        // The dialog goes once its choice has been read.
+        QTRY_VERIFY(!_page->findChild<QFileDialog*>());
     }
 
     void withoutParentOpensOverTheDefaultParent() {

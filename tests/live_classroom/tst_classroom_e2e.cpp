@@ -178,6 +178,20 @@ private Q_SLOTS:
         QVERIFY(student.rtc.calls.contains(QStringLiteral("leaveChannel")));
     }
 
+    // A student who enters before the teacher still learns who the teacher is (the class session names its
+    // teacher), so the teacher's video shows once the teacher arrives.
+    void aStudentBeforeTheTeacherKnowsTheTeacher() {
+        ClassroomParticipant student(standin(), Who::student);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& s = *student.classroom;
+        QVERIFY(s.teacherUid().has_value());
+        QCOMPARE(student.rtc.onlyVideoFrom, s.teacherUid());
+
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        QCOMPARE(teacher.classroom->teacherUid(), s.teacherUid());
+    }
+
     void fullRoomIsRefusedWithItsLimit() {
         QJsonObject capacity;
         capacity.insert(QStringLiteral("sessionId"), kLiveSessionId);

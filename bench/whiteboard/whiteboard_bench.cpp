@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -59,8 +61,15 @@ struct Redraw {
     double longestTurnMs = 0;
     double totalMs = 0;
     int turns = 0;
-    int slowTurns = 0; // over 8 ms: on a loaded machine, mostly time the process was not running
+    int slowTurns = 0;           // over 8 ms: on a loaded machine, mostly time the process was not running
+    double longestTurnCpuMs = 0; // the longest turn in time this thread ran, which a loaded machine does not stretch
 };
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 // Makes `change`, then runs the event loop until the canvas's picture holds every stroke at its size. The longest gap
 // between two beats of a zero-interval timer is the longest the UI went without handling an event.
@@ -71,7 +80,11 @@ Redraw untilRedrawn(BoardCanvas& canvas, const std::function<void()>& change) {
     QTimer beat;
     beat.setInterval(0);
     QEventLoop loop;
+    double cpuAtTurn = threadCpuMs();
     QObject::connect(&beat, &QTimer::timeout, [&] {
+        const double cpu = threadCpuMs();
+        result.longestTurnCpuMs = std::max(result.longestTurnCpuMs, cpu - cpuAtTurn);
+        cpuAtTurn = cpu;
         const double ms = turn.nsecsElapsed() / 1e6;
         result.longestTurnMs = std::max(result.longestTurnMs, ms);
         ++result.turns;
@@ -82,6 +95,7 @@ Redraw untilRedrawn(BoardCanvas& canvas, const std::function<void()>& change) {
     });
     total.start();
     turn.start();
+    cpuAtTurn = threadCpuMs();
     change();
     beat.start();
     loop.exec();
@@ -110,7 +124,14 @@ int main(int argc, char** argv) {
                 "naive +1 stroke", "canvas +1 stroke");
     std::fflush(stdout);
     bool met = true;
-    for (const int count : {500, 5000, 50000}) {
+    // The board sizes, 500, 5,000 and 50,000 strokes unless given as arguments.
+    QList<int> counts{500, 5000, 50000};
+    if (argc > 1) {
+        counts.clear();
+        for (int i = 1; i < argc; ++i)
+            counts << std::max(1, std::atoi(argv[i]));
+    }
+    for (const int count : counts) {
         QRandomGenerator random(20261215);
         QList<BoardStroke> strokes;
         strokes.reserve(count + 64);
@@ -147,11 +168,14 @@ int main(int argc, char** argv) {
         // A window resize: the picture is redrawn at the new size, then at the old one again.
         const Redraw smaller = untilRedrawn(canvas, [&] { canvas.resize(1024, 768); });
         const Redraw resized = untilRedrawn(canvas, [&] { canvas.resize(kBoard); });
-        std::printf("  %8s  redraw spread over turns: snapshot %.0f ms in all, longest turn %.2f ms (%d of %d turns "
-                    "over 8 ms); resize %.0f ms and %.0f ms, longest turn %.2f ms (%d of %d over 8 ms)\n",
-                    "", snapshot.totalMs, snapshot.longestTurnMs, snapshot.slowTurns, snapshot.turns, smaller.totalMs,
-                    resized.totalMs, std::max(smaller.longestTurnMs, resized.longestTurnMs),
-                    smaller.slowTurns + resized.slowTurns, smaller.turns + resized.turns);
+        std::printf("  %8s  redraw spread over turns: snapshot %.0f ms in all, longest turn %.2f ms (%.2f ms running; "
+                    "%d of %d turns over 8 ms); resize %.0f ms and %.0f ms, longest turn %.2f ms (%.2f ms running; "
+                    "%d of %d over 8 ms)\n",
+                    "", snapshot.totalMs, snapshot.longestTurnMs, snapshot.longestTurnCpuMs, snapshot.slowTurns,
+                    snapshot.turns, smaller.totalMs, resized.totalMs,
+                    std::max(smaller.longestTurnMs, resized.longestTurnMs),
+                    std::max(smaller.longestTurnCpuMs, resized.longestTurnCpuMs), smaller.slowTurns + resized.slowTurns,
+                    smaller.turns + resized.turns);
         if (canvas.cacheRebuilds() != 3) {
             std::printf("  the kept picture was started %d times for one snapshot and two resizes\n",
                         canvas.cacheRebuilds());

@@ -188,11 +188,12 @@ void BoardCanvas::_startRebuild() {
     ++_rebuilds;
 }
 
-// Draws the next strokes onto `_cache` for at most the budget (at least one stroke). Answers whether it is whole.
-bool BoardCanvas::_drawSlice() {
+// Draws the next strokes onto `_cache` for at most what is left of the budget after `spentNs` already spent in
+// this turn (at least one stroke). Answers whether it is whole.
+bool BoardCanvas::_drawSlice(qint64 spentNs) {
     QElapsedTimer clock;
     clock.start();
-    const qint64 budget = std::chrono::nanoseconds(_budget).count();
+    const qint64 budget = std::chrono::nanoseconds(_budget).count() - spentNs;
     const QSize board = boardRect().size();
     QRectF area;
     {
@@ -251,8 +252,11 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
         return;
     if (_cacheStale || !_cacheFits()) {
         // The first slice is drawn at once, so a small board shows whole in its first frame.
+        // Making the new image counts against the turn's budget.
+        QElapsedTimer clock;
+        clock.start();
         _startRebuild();
-        _drawSlice();
+        _drawSlice(clock.nsecsElapsed());
     }
     const QRect exposed = event->rect().intersected(board);
     if (exposed.isEmpty())

@@ -89,7 +89,7 @@ private:
     BoardStroke _strokeInProgress() const;
     bool _cacheFits() const;
     void _startRebuild();
-    bool _drawSlice();
+    bool _drawSlice(qint64 spentNs = 0);
     void _continueRebuild();
     void _updateBoardArea(QRectF boardArea);
     void _drawInk();

@@ -305,18 +305,8 @@ private Q_SLOTS:
         // The exam card's detail with an Arabic subject and teacher reads in English order: subject, count,
         // "questions", teacher; the card's title, all Arabic, reads right to left.
         CardListView* exams = _page->examsList();
-        QStyleOptionViewItem option;
-        option.rect = exams->visualRect(exams->model()->index(0, 0));
-        option.direction = exams->layoutDirection();
-        option.font = exams->font();
-        option.fontMetrics = exams->fontMetrics();
-        option.palette = exams->palette();
         TextRunRecorder device;
-        {
-            QPainter painter(&device);
-            painter.setLayoutDirection(exams->layoutDirection());
-            exams->cardDelegate()->paint(&painter, option, exams->model()->index(0, 0));
-        }
+        paintRow(device, exams, exams->model()->index(0, 0));
         const QStringList detail{QStringLiteral("الرياضيات"), QStringLiteral("10"), QStringLiteral("questions"),
                                  QStringLiteral("خالد")};
         QCOMPARE(device.leftToRight(detail), detail);

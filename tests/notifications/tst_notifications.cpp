@@ -269,18 +269,8 @@ private Q_SLOTS:
         QTRY_VERIFY(list->isVisible());
         QTRY_VERIFY(!_provider->isLoading());
         const QModelIndex row = list->model()->index(0, 0);
-        QStyleOptionViewItem option;
-        option.rect = list->visualRect(row);
-        option.direction = list->layoutDirection();
-        option.font = list->font();
-        option.fontMetrics = list->fontMetrics();
-        option.palette = list->palette();
         TextRunRecorder device;
-        {
-            QPainter painter(&device);
-            painter.setLayoutDirection(list->layoutDirection());
-            list->itemDelegate()->paint(&painter, option, row);
-        }
+        paintRow(device, list, row);
         const QStringList body{QStringLiteral("."), QStringLiteral("الخامسة"), QStringLiteral("تم")};
         QCOMPARE(device.leftToRight(body), body);
         const QStringList title{QStringLiteral("Class"), QStringLiteral("moved")};

@@ -4,6 +4,7 @@
 // run of glyphs the text layout hands to the paint engine (one run per direction, script and font), with its
 // place on the device. The order of words on screen follows from where their runs sit.
 
+#include <QAbstractItemView>
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -147,3 +148,16 @@ private:
     QList<TextRun> _runs;
     std::unique_ptr<Engine> _engine;
 };
+
+// Paints one row of `view` with its own delegate, as the view would, into `device`.
+inline void paintRow(TextRunRecorder& device, QAbstractItemView* view, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.rect = view->visualRect(index);
+    option.direction = view->layoutDirection();
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    option.palette = view->palette();
+    QPainter painter(&device);
+    painter.setLayoutDirection(view->layoutDirection());
+    view->itemDelegateForIndex(index)->paint(&painter, option, index);
+}

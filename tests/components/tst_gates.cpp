@@ -202,7 +202,7 @@ private Q_SLOTS:
         ConsentGate* gate = makeConsent();
         QTRY_VERIFY(gate->policy().has_value());
         auto* version = child<QLabel>(gate, u"consentVersion"_s);
-        QVERIFY(version->text().endsWith(markup));
+        QVERIFY(version->text().endsWith(QChar(0x2068) + markup + QChar(0x2069)));
         QVERIFY(plain(version));
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QTRY_VERIFY(gate->policy().has_value());
         auto* agree = child<QCheckBox>(gate, u"consentAgree"_s);
         auto* confirm = child<QPushButton>(gate, u"consentConfirmButton"_s);
-        QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: 2025.1"_s);
+        QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: \u20682025.1\u2069"_s);
         auto* text = child<QTextBrowser>(gate, u"consentText"_s);
         QCOMPARE(text->toPlainText(), kPolicyText);
         QVERIFY(text->isReadOnly());
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(gate->error().isEmpty());
         QVERIFY(!shows(load, gate));
         QVERIFY(!shows(signOut, gate));
-        QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: 2025.2"_s);
+        QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: \u20682025.2\u2069"_s);
         QCOMPARE(server().count("GET", u"/legal"_s), 2);
     }
 
@@ -400,7 +400,7 @@ private Q_SLOTS:
         server().onJson("POST", u"/legal/consent"_s, 200, envelope(QJsonObject{}));
         ConsentGate* gate = makeConsent();
         QTRY_VERIFY(gate->policy().has_value());
-        QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: 3"_s);
+        QCOMPARE(child<QLabel>(gate, u"consentVersion"_s)->text(), u"النسخة: \u20683\u2069"_s);
         QVERIFY(shows(child<QLabel>(gate, u"consentEmptyText"_s), gate));
         QVERIFY(!shows(child<QTextBrowser>(gate, u"consentText"_s), gate));
         child<QCheckBox>(gate, u"consentAgree"_s)->click();

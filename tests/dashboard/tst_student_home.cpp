@@ -14,8 +14,10 @@
 #include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/page_test.h"
+#include "tests/support/text_runs.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +46,11 @@ QJsonObject session(const QString& id, const QString& subject, bool live, bool w
         json.insert(QStringLiteral("program"), program);
     }
     return json;
+}
+
+// A value from the server as the page puts it into a sentence: in first-strong isolate marks.
+QString isolated(const QString& value) {
+    return QChar(0x2068) + value + QChar(0x2069);
 }
 
 QJsonObject exam(const QString& id, const QString& attempt) {
@@ -136,7 +143,7 @@ private Q_SLOTS:
         open();
         QTRY_VERIFY(child<QWidget>(QStringLiteral("sessionsErrorRow"))->isVisible());
         QCOMPARE(child<QLabel>(QStringLiteral("sessionsError"))->text(),
-                 QStringLiteral("تعذّر تحميل البيانات: الخادم مشغول"));
+                 QStringLiteral("تعذّر تحميل البيانات: ") + isolated(QStringLiteral("الخادم مشغول")));
         QVERIFY(!child<QLabel>(QStringLiteral("noSessionsNote"))->isVisible());
         QVERIFY(!child<QLabel>(QStringLiteral("noExamsNote"))->isVisible());
         QVERIFY(!child<Spinner>(QStringLiteral("sessionsSpinner"))->isVisible());
@@ -168,8 +175,9 @@ private Q_SLOTS:
         const CardContent waiting = list->cardDelegate()->contentOf(list->model()->index(1, 0));
         QVERIFY(live.actionEnabled);
         QCOMPARE(live.actionText, QStringLiteral("دخول الحصة"));
-        QCOMPARE(live.subtitle, QStringLiteral("متاحة الآن - أ. خالد عمر"));
-        QCOMPARE(live.title, QStringLiteral("الرياضيات — رياضيات السابع"));
+        QCOMPARE(live.subtitle, QStringLiteral("متاحة الآن - ") + isolated(QStringLiteral("أ. خالد عمر")));
+        QCOMPARE(live.title, isolated(QStringLiteral("الرياضيات")) + QStringLiteral(" — ") +
+                                 isolated(QStringLiteral("رياضيات السابع")));
         QCOMPARE(live.icon, QStringLiteral("lock_open"));
         QVERIFY(!waiting.actionEnabled);
         QCOMPARE(waiting.subtitle, QStringLiteral("ستُفتح عندما يبدأها المدرس"));
@@ -200,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(exams->cardDelegate()->contentOf(exams->model()->index(1, 0)).actionText,
                  QStringLiteral("بدء الاختبار"));
         QCOMPARE(exams->cardDelegate()->contentOf(exams->model()->index(0, 0)).subtitle,
-                 QStringLiteral("الرياضيات - 10 أسئلة - أ. خالد عمر"));
+                 isolated(QStringLiteral("الرياضيات")) + QStringLiteral(" - 10 أسئلة - ") +
+                     isolated(QStringLiteral("أ. خالد عمر")));
 
         QVERIFY(exams->triggerAction(0));
         QCOMPARE(_router->location(), QStringLiteral("/weekly-exam"));
@@ -293,6 +302,16 @@ private Q_SLOTS:
         QCOMPARE(
             _page->sessionsList()->cardDelegate()->contentOf(_page->sessionsList()->model()->index(0, 0)).actionText,
             QStringLiteral("Join class"));
+        // The exam card's detail with an Arabic subject and teacher reads in English order: subject, count,
+        // "questions", teacher; the card's title, all Arabic, reads right to left.
+        CardListView* exams = _page->examsList();
+        TextRunRecorder device;
+        paintRow(device, exams, exams->model()->index(0, 0));
+        const QStringList detail{QStringLiteral("الرياضيات"), QStringLiteral("10"), QStringLiteral("questions"),
+                                 QStringLiteral("خالد")};
+        QCOMPARE(device.leftToRight(detail), detail);
+        const QStringList title{QStringLiteral("الأسبوعي"), QStringLiteral("الرياضيات"), QStringLiteral("اختبار")};
+        QCOMPARE(device.leftToRight(title), title);
         keepPicture(_page.get(), QStringLiteral("student_home_en"));
         translations.apply(QStringLiteral("ar"), true);
         usePageTheme();

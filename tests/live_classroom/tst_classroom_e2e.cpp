@@ -69,8 +69,9 @@ private Q_SLOTS:
         QTest::newRow("not connected") << R"({"joined":false,"reason":"NOT_CONNECTED"})"
                                        << QStringLiteral("تعذّر الاتصال بخادم الحصة.");
         QTest::newRow("bad answer") << R"({"joined":false,"reason":"BAD_RESPONSE"})"
-                                    << QStringLiteral("لا يمكنك الدخول إلى هذه الحصة (BAD_RESPONSE).");
-        QTest::newRow("no reason") << R"({"joined":false})" << QStringLiteral("لا يمكنك الدخول إلى هذه الحصة (null).");
+                                    << QStringLiteral("لا يمكنك الدخول إلى هذه الحصة (\u2068BAD_RESPONSE\u2069).");
+        QTest::newRow("no reason") << R"({"joined":false})"
+                                   << QStringLiteral("لا يمكنك الدخول إلى هذه الحصة (\u2068null\u2069).");
     }
     void joinRefusalMessages() {
         QFETCH(QString, answer);

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(icon->palette().color(QPalette::WindowText),
                  QColor::fromRgba(shownPassed ? ExamResultScreen::kPassColour : ExamResultScreen::kFailColour));
         QCOMPARE(page->findChild<QLabel*>(u"detailLabel"_s)->text(),
-                 u"%1 من %2 إجابات صحيحة في اختبار العلوم"_s.arg(score).arg(total));
+                 u"%1 من %2 إجابات صحيحة في اختبار \u2068العلوم\u2069"_s.arg(score).arg(total));
     }
 
     void resultGoesHomeOrBack() {
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(textColour(page.get(), "headline"), QColor(Qt::white));
         // Subjects are shown as sent, never as markup.
         auto* subject = page->findChild<QLabel*>(u"subjectLabel"_s);
-        QCOMPARE(subject->text(), u"اختبار: <b>الفيزياء</b>"_s);
+        QCOMPARE(subject->text(), u"اختبار: \u2068<b>الفيزياء</b>\u2069"_s);
         QCOMPARE(subject->textFormat(), Qt::PlainText);
 
         for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Back, Qt::Key_Backspace})

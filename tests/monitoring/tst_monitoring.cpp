@@ -72,13 +72,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(1765800000123);
         const QString ms = QString::number(at.toMSecsSinceEpoch());
-        QTest::newRow("lesson") << false << QVariant() << u"violation_"_s + ms << u"تنبيه مغادرة الحصة"_s
-                                << u"غادر الطالب حصة الرياضيات التطبيق. تم إنهاء الجلسة وإبلاغ المدرس والمشرف."_s;
+        QTest::newRow("lesson")
+            << false << QVariant() << u"violation_"_s + ms << u"تنبيه مغادرة الحصة"_s
+            << u"غادر الطالب حصة \u2068الرياضيات\u2069 التطبيق. تم إنهاء الجلسة وإبلاغ المدرس والمشرف."_s;
         QTest::newRow("exam") << true << QVariant(u"سارة"_s) << u"exam_violation_"_s + ms
-                              << u"تنبيه: إلغاء اختبار لمحاولة غش"_s << u"تم إلغاء اختبار الرياضيات للطالب سارة."_s;
+                              << u"تنبيه: إلغاء اختبار لمحاولة غش"_s
+                              << u"تم إلغاء اختبار \u2068الرياضيات\u2069 للطالب \u2068سارة\u2069."_s;
         QTest::newRow("exam without a name")
             << true << QVariant() << u"exam_violation_"_s + ms << u"تنبيه: إلغاء اختبار لمحاولة غش"_s
-            << u"تم إلغاء اختبار الرياضيات للطالب ."_s;
+            << u"تم إلغاء اختبار \u2068الرياضيات\u2069 للطالب ."_s;
     }
     void lessonAndExamNotices() {
         QFETCH(bool, exam);

@@ -10,9 +10,11 @@
 #include "tests/support/api_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/page_test.h"
+#include "tests/support/text_runs.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -249,6 +251,35 @@ private Q_SLOTS:
         QCOMPARE(bell->badgeText(), QString());
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!window.findChild<BottomSheet*>());
+    }
+
+    // On an English page an Arabic notice reads right to left, its full stop at its left end; title and body
+    // both start at the page's start edge beside the icon.
+    void arabicNoticeOnAnEnglishPage() {
+        QJsonObject json = notice(QStringLiteral("a"), QStringLiteral("2026-12-10T08:00:00Z"));
+        json.insert(QStringLiteral("title"), QStringLiteral("Class moved"));
+        json.insert(QStringLiteral("body"), QStringLiteral("تم نقل الحصة إلى الساعة الخامسة."));
+        serve({json});
+        signIn(QStringLiteral("u-1"));
+        NotificationsSheet sheet(*_provider);
+        sheet.setLayoutDirection(Qt::LeftToRight);
+        sheet.resize(800, 400);
+        sheet.show();
+        QListView* list = sheet.list();
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(!_provider->isLoading());
+        const QModelIndex row = list->model()->index(0, 0);
+        TextRunRecorder device;
+        paintRow(device, list, row);
+        const QStringList body{QStringLiteral("."), QStringLiteral("الخامسة"), QStringLiteral("تم")};
+        QCOMPARE(device.leftToRight(body), body);
+        const QStringList title{QStringLiteral("Class"), QStringLiteral("moved")};
+        QCOMPARE(device.leftToRight(title), title);
+        const auto titleStart = device.leftOf(QStringLiteral("Class"));
+        const auto bodyStart = device.leftOf(QStringLiteral("."));
+        QVERIFY(titleStart && bodyStart);
+        QVERIFY2(std::abs(*titleStart - *bodyStart) <= 2,
+                 qPrintable(QStringLiteral("%1 %2").arg(*titleStart).arg(*bodyStart)));
     }
 
     void emptySheetSaysSo() {

@@ -355,7 +355,8 @@ private Q_SLOTS:
         awaitTask(_hub->loadStudent());
         QCOMPARE(sessions.rowCount(), 2);
         QCOMPARE(sessions.index(0).data(ClassSessionListModel::HeadingRole).toString(),
-                 QStringLiteral("الرياضيات — رياضيات السابع"));
+                 QChar(0x2068) + QStringLiteral("الرياضيات") + QChar(0x2069) + QStringLiteral(" — ") + QChar(0x2068) +
+                     QStringLiteral("رياضيات السابع") + QChar(0x2069));
         QCOMPARE(sessions.index(1).data(ClassSessionListModel::HeadingRole).toString(), QStringLiteral("الرياضيات"));
         QVERIFY(sessions.index(0).data(ClassSessionListModel::IsLiveRole).toBool());
         QCOMPARE(exams.index(0).data(AvailableExamListModel::AttemptIdRole).toString(), QStringLiteral("a-1"));

@@ -113,7 +113,7 @@ private Q_SLOTS:
         const QModelIndex firstCard = page->programs()->index(0, 0);
         QCOMPARE(ProgramCardDelegate::detailText(firstCard.data(EligibleProgramListModel::GradeLevelRole).toString(),
                                                  firstCard.data(EligibleProgramListModel::PriceRole).toString()),
-                 QStringLiteral("الصف السابع — 15000 ر.ي"));
+                 QStringLiteral("\u2068الصف السابع\u2069 — \u206815000\u2069 ر.ي"));
         keepPicture(page.get(), QStringLiteral("onboarding_child"));
         // The whole page, not just the window's worth of it.
         page->resize(1280, 1900);

@@ -30,8 +30,11 @@ PageScaffold::PageScaffold(const QString& title, QWidget* parent)
             _backAction();
     });
 
-    _title = new QLabel(title);
+    _title = new QLabel;
     _title->setObjectName(QStringLiteral("titleLabel"));
+    // A title can hold outside text (a class's subject, a student's name): never read as markup.
+    _title->setTextFormat(Qt::PlainText);
+    _title->setText(title);
     _title->setAlignment(Qt::AlignCenter);
 
     auto* actions = new QWidget;

@@ -1,5 +1,7 @@
 #include "core/components/ui/bar_chart_widget.h"
 
+#include "core/utils/bidi_text.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,15 +93,15 @@ void BarChartWidget::paintEvent(QPaintEvent*) {
         // a fallback font): the figure just above the bar and inside the box, the label on the bottom line with
         // room for its descenders.
         painter.setPen(kTextColour);
-        painter.setLayoutDirection(Qt::LeftToRight); // the figure reads left to right, the label right to left
+        painter.setLayoutDirection(Qt::LeftToRight); // the figure reads left to right, the label by its own direction
         const QString figure = QString::number(qRound(v));
         const qreal figureBaseline =
             std::max(top - kValueRise + kCompactAscent, -metrics.tightBoundingRect(figure).top() + 1);
         painter.drawText(QPointF(centre - metrics.horizontalAdvance(figure) / 2, figureBaseline), figure);
 
-        painter.setLayoutDirection(Qt::RightToLeft);
         QString shown = label;
         shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        painter.setLayoutDirection(textDirection(shown, Qt::RightToLeft));
         shown = metrics.elidedText(shown, Qt::ElideRight, kLabelWidthInBars * barWidth);
         const qreal descent = std::max(metrics.descent(), metrics.tightBoundingRect(shown).bottom());
         const qreal labelBaseline = std::min(h - kLabelDrop + kCompactAscent, h - descent - 0.5);

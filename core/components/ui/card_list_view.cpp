@@ -1,6 +1,7 @@
 #include "core/components/ui/card_list_view.h"
 
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/plain_text.h"
 #include "core/theme/ui/app_theme.h"
 
 #include <QKeyEvent>
@@ -118,17 +119,14 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const int textsWidth = std::max(0, textsEnd - textsLeft + 1);
     const QRect titleRect = visual(QRect(textsLeft, textsTop, textsWidth, titleHeight));
     const QRect detailRect = visual(QRect(textsLeft, textsTop + titleHeight + kLineGap, textsWidth, detailHeight));
-    const Qt::Alignment start =
-        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    // Title and detail line up at the page's start edge; each is laid out by its own direction.
     painter->setFont(bold);
     painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(titleRect, start | Qt::TextSingleLine,
-                      QFontMetrics(bold).elidedText(content.title, Qt::ElideRight, titleRect.width()));
+    drawOutsideLine(painter, titleRect, content.title, option.direction);
     painter->setFont(option.font);
     painter->setPen(content.subtitleColor.isValid() ? content.subtitleColor
                                                     : option.palette.color(QPalette::PlaceholderText));
-    painter->drawText(detailRect, start | Qt::TextSingleLine,
-                      option.fontMetrics.elidedText(content.subtitle, Qt::ElideRight, detailRect.width()));
+    drawOutsideLine(painter, detailRect, content.subtitle, option.direction);
     painter->restore();
 }
 

@@ -7,7 +7,8 @@
 #include <functional>
 
 // What one card of a CardListView shows: a leading icon on a tinted tile, a bold title, a second line, and an
-// optional action button at the end edge. Texts are drawn as they are (plain text).
+// optional action button at the end edge. Texts are drawn as they are (plain text), each laid out by its own
+// direction; a translated subtitle takes its outside values through isolate().
 struct CardContent {
     QString icon;      // a Material icon name
     QColor iconColor;  // the palette's highlight colour when invalid

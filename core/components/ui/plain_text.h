@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/utils/bidi_text.h"
+
 #include <QString>
 
 class QLabel;
+class QPainter;
+class QRect;
 class QWidget;
 
 // Text from outside the application (server answers, names people typed, file names) is shown exactly as it is.
@@ -22,3 +26,15 @@ void setPlainText(QLabel* label, const QString& text);
 
 // `text` for a menu entry, button or check box label: each "&" shows as itself.
 QString menuText(const QString& text);
+
+// Where a painted line of outside text sits across its rectangle. Lines that stack in a column beside an icon
+// line up at the page's start edge whatever their own direction; a line standing alone can begin where its own
+// direction begins.
+enum class LineAlignment { pageStart, textStart, centre };
+
+// Paints one line of outside text, or of a translated text holding isolated outside values, in `rect` with the
+// painter's font and pen: laid out by the text's own direction (its first strong letter, else `pageDirection`),
+// so an Arabic sentence on an English page keeps its full stop at its own end, and elided at its logical end when
+// it is wider than `rect`.
+void drawOutsideLine(QPainter* painter, const QRect& rect, const QString& text, Qt::LayoutDirection pageDirection,
+                     LineAlignment alignment = LineAlignment::pageStart);

@@ -1,6 +1,7 @@
 #include "core/components/ui/radar_chart_widget.h"
 
 #include "core/components/ui/bar_chart_widget.h"
+#include "core/utils/bidi_text.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -89,6 +90,7 @@ void RadarChartWidget::paintEvent(QPaintEvent*) {
         // Centred on the ink, which may come from a fallback font taller than this one.
         const QRectF ink = metrics.tightBoundingRect(label);
         const qreal baseline = std::clamp(at.y() - (ink.top() + ink.bottom()) / 2, -ink.top(), height() - ink.bottom());
+        painter.setLayoutDirection(textDirection(label, layoutDirection()));
         painter.drawText(QPointF(left + (textWidth - metrics.horizontalAdvance(label)) / 2, baseline), label);
     }
 }

@@ -1,5 +1,6 @@
 #include "features/live_classroom/models/class_session_list_model.h"
 
+#include "core/utils/bidi_text.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 
 ClassSessionListModel::ClassSessionListModel(SessionsHubProvider& hub, QObject* parent)
@@ -29,7 +30,9 @@ QVariant ClassSessionListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case HeadingRole:
-        return session.programTitle ? session.subject + QStringLiteral(" — ") + *session.programTitle : session.subject;
+        // Two outside texts side by side: each keeps its own order, and the dash between them the page's.
+        return session.programTitle ? isolate(session.subject) + QStringLiteral(" — ") + isolate(*session.programTitle)
+                                    : session.subject;
     case IdRole:
         return session.id;
     case SubjectRole:

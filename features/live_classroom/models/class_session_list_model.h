@@ -16,7 +16,7 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1,
         SubjectRole,
-        HeadingRole, // "{subject} — {programTitle}", or the subject alone
+        HeadingRole, // "{subject} — {programTitle}" (each isolated), or the subject alone
         TeacherNameRole,
         StartTimeRole,
         IsLiveRole,

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json_numbers.h"
 #include "core/utils/json_text.h"
@@ -146,7 +147,7 @@ QString ClassroomProvider::joinFailureMessage(const QJsonObject& answer) {
         return tr("انتهت مهلة الاتصال بالحصة، حاول مجدداً.");
     if (reason == QLatin1String("NOT_CONNECTED"))
         return tr("تعذّر الاتصال بخادم الحصة.");
-    return tr("لا يمكنك الدخول إلى هذه الحصة (%1).").arg(reason);
+    return tr("لا يمكنك الدخول إلى هذه الحصة (%1).").arg(isolate(reason));
 }
 
 QCoro::Task<> ClassroomProvider::joinSession(QString channel, ClassroomRole role, QString sessionId) {

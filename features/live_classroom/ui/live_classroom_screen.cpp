@@ -7,6 +7,7 @@
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/role_badge.h"
 #include "core/observers/focus_monitor_observer.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json_text.h"
 #include "features/live_classroom/ui/board_canvas.h"
@@ -423,8 +424,8 @@ void LiveClassroomScreen::_sync() {
     const QList<QJsonObject>& violations = _classroom.violations();
     if ((teacher || _args.ghost) && !violations.isEmpty()) {
         _violationBanner->setText(tr("تنبيه: مخالفة (%1) - عدد المخالفات %2")
-                                      .arg(jsonTextForm(violations.first().value(QLatin1String("subject"))))
-                                      .arg(violations.size()));
+                                      .arg(isolate(jsonTextForm(violations.first().value(QLatin1String("subject")))),
+                                           QString::number(violations.size())));
     } else {
         _violationBanner->setText(QString());
     }

@@ -1,5 +1,7 @@
 #include "features/monitoring/state/monitoring_provider.h"
 
+#include "core/utils/bidi_text.h"
+
 MonitoringProvider::MonitoringProvider(LocalNoticeSink& notifications, Clock clock, QObject* parent)
     : QObject(parent)
     , _notifications(notifications)
@@ -24,12 +26,14 @@ LocalNotice MonitoringProvider::_notice(const QString& idPrefix, QString title, 
 
 void MonitoringProvider::reportLessonViolation(const QString& subject) {
     Q_EMIT changed();
-    _notifications.push(_notice(QStringLiteral("violation_"), tr("تنبيه مغادرة الحصة"),
-                                tr("غادر الطالب حصة %1 التطبيق. تم إنهاء الجلسة وإبلاغ المدرس والمشرف.").arg(subject)));
+    _notifications.push(
+        _notice(QStringLiteral("violation_"), tr("تنبيه مغادرة الحصة"),
+                tr("غادر الطالب حصة %1 التطبيق. تم إنهاء الجلسة وإبلاغ المدرس والمشرف.").arg(isolate(subject))));
 }
 
 void MonitoringProvider::reportExamViolation(const std::optional<QString>& studentName, const QString& subject) {
     Q_EMIT changed();
-    _notifications.push(_notice(QStringLiteral("exam_violation_"), tr("تنبيه: إلغاء اختبار لمحاولة غش"),
-                                tr("تم إلغاء اختبار %1 للطالب %2.").arg(subject, studentName.value_or(QString()))));
+    _notifications.push(
+        _notice(QStringLiteral("exam_violation_"), tr("تنبيه: إلغاء اختبار لمحاولة غش"),
+                tr("تم إلغاء اختبار %1 للطالب %2.").arg(isolate(subject), isolate(studentName.value_or(QString())))));
 }

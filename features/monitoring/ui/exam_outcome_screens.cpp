@@ -5,6 +5,7 @@
 #include "core/components/ui/plain_text.h"
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
+#include "core/utils/bidi_text.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -72,7 +73,8 @@ ExamResultScreen::ExamResultScreen(AppRouter& router, QString subject, int score
     column->addSpacing(8);
 
     // The subject comes from the server.
-    auto* detail = plainLabel(tr("%1 من %2 إجابات صحيحة في اختبار %3").arg(score).arg(total).arg(subject));
+    auto* detail = plainLabel(
+        tr("%1 من %2 إجابات صحيحة في اختبار %3").arg(QString::number(score), QString::number(total), isolate(subject)));
     detail->setObjectName(QStringLiteral("detailLabel"));
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);
@@ -157,7 +159,7 @@ RedExamCancelledScreen::RedExamCancelledScreen(AppRouter& router, QString subjec
     column->addWidget(headline);
     column->addSpacing(14);
 
-    auto* subjectLabel = plainLabel(tr("اختبار: %1").arg(subject));
+    auto* subjectLabel = plainLabel(tr("اختبار: %1").arg(isolate(subject)));
     subjectLabel->setObjectName(QStringLiteral("subjectLabel"));
     subjectLabel->setAlignment(Qt::AlignCenter);
     subjectLabel->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "features/notifications/ui/notifications_sheet.h"
 
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/plain_text.h"
 #include "features/notifications/models/notification_list_model.h"
 #include "features/notifications/state/notifications_provider.h"
 
@@ -83,19 +84,14 @@ public:
         const QRect titleRect = visual(QRect(textsLeft, inner.top(), width, titleHeight));
         const QRect bodyRect =
             visual(QRect(textsLeft, inner.top() + titleHeight + kLineGap, width, QFontMetrics(body).height()));
-        const int start = int((option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-                              Qt::AlignAbsolute | Qt::AlignVCenter) |
-                          Qt::TextSingleLine;
+        // Title and body line up at the page's start edge; each is laid out by its own direction, so an
+        // Arabic notice on an English page ends with its full stop on the left.
         painter->setPen(option.palette.color(QPalette::Text));
         painter->setFont(title);
-        painter->drawText(titleRect, start,
-                          QFontMetrics(title).elidedText(index.data(NotificationListModel::TitleRole).toString(),
-                                                         Qt::ElideRight, titleRect.width()));
+        drawOutsideLine(painter, titleRect, index.data(NotificationListModel::TitleRole).toString(), option.direction);
         painter->setPen(option.palette.color(QPalette::PlaceholderText));
         painter->setFont(body);
-        painter->drawText(bodyRect, start,
-                          QFontMetrics(body).elidedText(index.data(NotificationListModel::BodyRole).toString(),
-                                                        Qt::ElideRight, bodyRect.width()));
+        drawOutsideLine(painter, bodyRect, index.data(NotificationListModel::BodyRole).toString(), option.direction);
         painter->restore();
     }
 };

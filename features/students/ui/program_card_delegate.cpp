@@ -1,5 +1,6 @@
 #include "features/students/ui/program_card_delegate.h"
 
+#include "core/utils/bidi_text.h"
 #include "features/students/models/eligible_program_list_model.h"
 
 ProgramCardDelegate::ProgramCardDelegate(QObject* parent)
@@ -15,5 +16,5 @@ ProgramCardDelegate::ProgramCardDelegate(QObject* parent)
           parent) {}
 
 QString ProgramCardDelegate::detailText(const QString& gradeLevel, const QString& price) {
-    return tr("%1 — %2 ر.ي").arg(gradeLevel, price);
+    return tr("%1 — %2 ر.ي").arg(isolate(gradeLevel), isolate(price));
 }

@@ -6,6 +6,7 @@
 #include "core/components/ui/page_task.h"
 #include "core/components/ui/plain_text.h"
 #include "core/network/api_client.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/json_text.h"
 
 #include <QCheckBox>
@@ -151,7 +152,7 @@ void ConsentGate::_retranslate() {
     _agree->setText(tr("قرأت وأوافق صراحةً على هذه الشروط"));
     _confirmButton->setLabel(tr("تأكيد الموافقة والدخول"));
     if (_policy)
-        setPlainText(_version, tr("النسخة: %1").arg(jsonTextForm(_policy->value(kVersionKey))));
+        setPlainText(_version, tr("النسخة: %1").arg(isolate(jsonTextForm(_policy->value(kVersionKey)))));
 }
 
 void ConsentGate::_render() {

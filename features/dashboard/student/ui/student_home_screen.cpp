@@ -8,6 +8,7 @@
 #include "core/components/ui/section_title.h"
 #include "core/components/ui/spinner.h"
 #include "core/router/app_router.h"
+#include "core/utils/bidi_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
@@ -128,8 +129,9 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
         card.iconColor = live ? kLiveGreen : kGrey;
         card.iconGround = faint(live ? kLiveGreen : kGrey, 0.12);
         card.title = index.data(ClassSessionListModel::HeadingRole).toString();
-        card.subtitle = live ? tr("متاحة الآن - %1").arg(index.data(ClassSessionListModel::TeacherNameRole).toString())
-                             : tr("ستُفتح عندما يبدأها المدرس");
+        card.subtitle =
+            live ? tr("متاحة الآن - %1").arg(isolate(index.data(ClassSessionListModel::TeacherNameRole).toString()))
+                 : tr("ستُفتح عندما يبدأها المدرس");
         card.subtitleColor = live ? kLiveGreen : kGrey;
         card.actionText = tr("دخول الحصة");
         card.actionEnabled = live;
@@ -153,9 +155,9 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
         card.title = index.data(AvailableExamListModel::TitleRole).toString();
         // One arg() call: a "%1" inside a server text stays as it is.
         card.subtitle = tr("%1 - %2 أسئلة - %3")
-                            .arg(index.data(AvailableExamListModel::SubjectRole).toString(),
+                            .arg(isolate(index.data(AvailableExamListModel::SubjectRole).toString()),
                                  QString::number(index.data(AvailableExamListModel::QuestionCountRole).toInt()),
-                                 index.data(AvailableExamListModel::TeacherNameRole).toString());
+                                 isolate(index.data(AvailableExamListModel::TeacherNameRole).toString()));
         card.actionText =
             index.data(AvailableExamListModel::AttemptIdRole).isNull() ? tr("بدء الاختبار") : tr("متابعة");
         card.actionEnabled = true;
@@ -196,7 +198,7 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
 
 QString StudentHomeScreen::greeting() const {
     const auto child = _auth.activeChild();
-    return tr("مرحباً، %1").arg(child ? child->name : tr("الطالب"));
+    return tr("مرحباً، %1").arg(child ? isolate(child->name) : tr("الطالب"));
 }
 
 void StudentHomeScreen::_retranslate() {
@@ -228,7 +230,7 @@ void StudentHomeScreen::_redraw() {
     const bool loaded = _hub.isLoaded();
     _spinner->setVisible(_hub.isLoading() && !loaded);
     _errorRow->setVisible(_hub.error().has_value());
-    _errorText->setText(tr("تعذّر تحميل البيانات: %1").arg(_hub.error().value_or(QString())));
+    _errorText->setText(tr("تعذّر تحميل البيانات: %1").arg(isolate(_hub.error().value_or(QString()))));
     _noSessions->setVisible(loaded && _hub.sessions().isEmpty());
     _noExams->setVisible(loaded && _hub.exams().isEmpty());
     _sessionsList->setVisible(_sessions->rowCount() > 0);

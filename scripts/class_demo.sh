@@ -98,9 +98,18 @@ start_client() {
     wait_for 30 "$name's process" test -s "$home/pid"
     local pid
     pid=$(cat "$home/pid")
-    wait_for 60 "$name's window" bash -c "xdotool search --onlyvisible --pid $pid --name '^quorvane\$' >/dev/null 2>&1"
-    window[$name]=$(xdotool search --onlyvisible --pid "$pid" --name '^quorvane$' | head -n 1)
-    xdotool windowmove --sync "${window[$name]}" "$x" 0
+    pid_of[$name]=$pid
+    wait_for 60 "$name's window" main_window "$name"
+    xdotool windowmove --sync "$(main_window "$name")" "$x" 0
+}
+declare -A pid_of
+# The main window of a client (its 1280×720 top-level), looked up afresh each time: Qt may create it anew.
+main_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "${pid_of[$1]}" 2>/dev/null); do
+        xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx 'WIDTH=1280' && { window[$1]=$id; echo "$id"; return 0; }
+    done
+    return 1
 }
 
 step=0
@@ -125,27 +134,14 @@ shot() {
     printf 'class_demo: %02d %-22s %s\n' "$step" "$1" "$2"
 }
 
-# click NAME X Y: a click at (X, Y) inside a window.
-click() {
-    xdotool mousemove --window "${window[$1]}" "$2" "$3" click 1
-}
-focus() {
-    xdotool windowfocus --sync "${window[$1]}"
-}
-type_text() {
-    xdotool type --delay 30 "$1"
-}
-key() {
-    xdotool key "$@"
-}
-
 # Coordinates are those of the 1280×720 windows (the teacher's at x 0, the student's at x 1280); the layout
-# mirrors in English, so x is taken from the right edge there.
-mirror() { if [ "$language" = en ]; then echo $((1280 - $1)); else echo "$1"; fi; }
-at() { # at NAME X Y: move the pointer to (X, Y) of a window
-    local dx=0
+# mirrors in English (after the switch on the home page), so x is taken from the right edge there.
+declare -A english
+at() { # at NAME X Y: move the pointer to (X, Y) of a window (as laid out in Arabic)
+    local dx=0 x=$2
     [ "$1" = student ] && dx=1280
-    xdotool mousemove $((dx + $(mirror "$2"))) "$3"
+    [ "${english[$1]:-}" = 1 ] && x=$((1280 - x))
+    xdotool mousemove $((dx + x)) "$3"
 }
 click() { at "$@"; xdotool click 1; }
 # drag NAME X1 Y1 X2 Y2 ...: a pen stroke through the points
@@ -162,7 +158,19 @@ drag() {
     done
     xdotool mouseup 1
 }
-focus() { xdotool windowfocus --sync "${window[$1]}"; }
+focus() { xdotool windowfocus --sync "$(main_window "$1")"; }
+# From a home page: the account menu, "اللغة", then English (second in the list); the layout mirrors from here.
+to_english() {
+    [ "$language" = en ] || return 0
+    focus "$1"
+    click "$1" 32 80
+    sleep 1
+    click "$1" 200 231
+    sleep 1
+    xdotool key Down Return
+    english[$1]=1
+    sleep 1
+}
 type_text() { xdotool type --delay 25 "$1"; }
 
 start_client teacher 0
@@ -177,6 +185,8 @@ type_text 772000001
 xdotool key Tab
 type_text demo-pass-2025
 xdotool key Return
+sleep 2
+to_english teacher
 shot teacher-signed-in "left: the teacher's dashboard (scheduled classes, programs with 'start class')"
 focus student
 click student 639 619
@@ -185,11 +195,14 @@ type_text QRV-100001
 xdotool key Tab
 type_text demo-pass-2025
 xdotool key Return
+sleep 2
+to_english student
 shot student-signed-in "right: the student's home, the running mathematics class open to join"
 
 # --- the teacher enters the running class of the first program (subject: the first, mathematics)
 focus teacher
-click teacher 323 603
+# English type is shorter: the home pages' rows sit higher there.
+click teacher 323 "$( [ "$language" = en ] && echo 526 || echo 603 )"
 sleep 1
 xdotool key Return
 shot teacher-in-class "left: the class page in teacher view, own camera (pattern) in the small tile"
@@ -198,7 +211,7 @@ shot teacher-camera "left: the camera stage, the teacher's own pattern filling i
 
 # --- the student joins, with the focus in the student's window
 focus student
-click student 330 310
+click student 330 "$( [ "$language" = en ] && echo 289 || echo 310 )"
 shot student-in-class "right: the student sees the teacher's pattern on the camera stage ('المدرس')"
 
 # --- the student's window loses the focus to the teacher's: one violation, reported once per class visit.
@@ -223,9 +236,10 @@ shot hand-raised "right: 'إنزال اليد' on the hand button; left: the bad
 # --- the teacher grants the microphone, then the camera, from the roster sheet
 click teacher 54 80
 shot roster "left: the roster sheet, the student with a raised hand ('رفع يده')"
-click teacher 137 490
+row=$( [ "$language" = en ] && echo 455 || echo 490 )
+click teacher 137 "$row"
 sleep 2
-click teacher 137 490
+click teacher 137 "$row"
 shot granted "left: microphone and camera green for the student; right: the green rights banner, no hand button"
 xdotool key Escape
 click teacher 725 196

@@ -155,11 +155,13 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
             return card;
         const TeacherProgram& program = _hub.programs().at(at);
         card.title = program.title;
+        // Server texts are isolated, so that an Arabic grade or subject keeps its place in an English line.
+        const auto isolated = [](const QString& text) -> QString { return QChar(0x2068) + text + QChar(0x2069); };
         card.subtitle = tr("%1 • %2/%3 طالب")
-                            .arg(program.gradeLevel, QString::number(program.enrolledCount),
+                            .arg(isolated(program.gradeLevel), QString::number(program.enrolledCount),
                                  QString::number(program.maxStudents));
         if (!program.subjects.isEmpty())
-            card.subtitle += QStringLiteral(" • ") + program.subjects.join(tr("، "));
+            card.subtitle += QStringLiteral(" • ") + isolated(program.subjects.join(tr("، ")));
         card.actionText = tr("بدء الحصة");
         card.actionEnabled = !_starting;
         return card;

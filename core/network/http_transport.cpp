@@ -171,7 +171,7 @@ HttpFailure::HttpFailure(HttpFailureType type, HttpRequest request, std::optiona
                 .arg(QString::fromLatin1(_request.method), _request.path, _message)
                 .toStdString()) {}
 
-HttpTransport::HttpTransport(QUrl baseUrl, QSslConfiguration ssl)
+HttpTransport::HttpTransport(QUrl baseUrl, LazySslConfiguration ssl)
     : _baseUrl(std::move(baseUrl))
     , _origin(originOf(_baseUrl))
     , _ssl(std::move(ssl)) {
@@ -202,7 +202,7 @@ QUrl HttpTransport::urlFor(const HttpRequest& request) const {
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     QNetworkRequest nr(urlFor(request));
-    nr.setSslConfiguration(_ssl);
+    nr.setSslConfiguration(_ssl.get());
     nr.setTransferTimeout(0); // ReplyDeadline owns the time-outs
     nr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     nr.setRawHeader("Accept", "application/json");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/lazy_ssl_configuration.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
@@ -96,7 +98,7 @@ struct FormData {
 // the bearer token among them, never go to another server. A redirect elsewhere fails the request.
 class HttpTransport {
 public:
-    HttpTransport(QUrl baseUrl, QSslConfiguration ssl);
+    HttpTransport(QUrl baseUrl, LazySslConfiguration ssl);
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QUrl urlFor(const HttpRequest& request) const;
@@ -107,6 +109,6 @@ public:
 private:
     QUrl _baseUrl;
     QUrl _origin;
-    QSslConfiguration _ssl;
+    LazySslConfiguration _ssl;
     QNetworkAccessManager _manager;
 };

@@ -13,11 +13,16 @@ namespace {
 
 // Font packages install web copies (WOFF, WOFF2) beside the plain files, under the same family names; Material
 // Icons does. Qt may pick such a copy over the bundled font, and FreeType then decompresses the whole file
-// (Brotli for WOFF2) before the first icon is drawn. The process's font configuration is the system's, without
-// the web copies; the toolkit finds it in place when it starts.
+// (Brotli for WOFF2) before the first icon is drawn. The system's own copies of the families the application
+// bundles (Inter, Noto Sans Devanagari, Material Icons) are left out too: the bundled files stand for them, and
+// every font the configuration holds is a candidate that each font match weighs. The process's font
+// configuration is the system's without these; the toolkit finds it in place when it starts.
 void leaveOutCompressedFontCopies() {
     static constexpr char kRules[] = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>"
                                      "<glob>*.woff</glob><glob>*.woff2</glob>"
+                                     "<glob>/usr/share/fonts/*/Inter*</glob>"
+                                     "<glob>/usr/share/fonts/*/NotoSansDevanagari*</glob>"
+                                     "<glob>/usr/share/fonts/*/MaterialIcons*</glob>"
                                      "</rejectfont></selectfont></fontconfig>";
     FcConfig* config = FcInitLoadConfig();
     if (!config)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the program pays for before its first frame: the application library exports its entry point alone, and
 # the heavy libraries behind the PDF and media plug-ins (Qt PDF, Qt Multimedia, the media module and LiveKit's
-# core, protobuf) are not loaded until a page first asks for them.
+# core, protobuf) are not loaded until a page first asks for them, nor the TLS back-end and OpenSSL before the first
+# request.
 #
 #   startup_footprint.sh BIN_DIR
 set -uo pipefail
@@ -29,7 +30,8 @@ if [ $status -ne 0 ] || ! grep -q '^first-frame' "$log/out"; then
     exit 1
 fi
 loaded=$(cat "$log"/ld.* | sed -nE 's/.*file=([^ ]+) \[[0-9]+\];  generating link map.*/\1/p' | sort -u)
-for heavy in libQt6Pdf libQt6Multimedia media_room_impl pdf_renderer rtc-node libprotobuf; do
+for heavy in libQt6Pdf libQt6Multimedia media_room_impl pdf_renderer rtc-node libprotobuf libqopensslbackend libssl.so \
+    /libcrypto.so; do
     if grep -q "$heavy" <<<"$loaded"; then
         echo "FAIL: $heavy is loaded before the first frame"
         failed=1

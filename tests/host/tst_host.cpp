@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
+#include <algorithm>
 #include <fontconfig/fontconfig.h>
 
 class TestHost : public QObject {
@@ -126,8 +127,9 @@ private Q_SLOTS:
     }
 
     // The system's compressed web copies of a font (the icon font's WOFF2 among them) would be chosen over the
-    // bundled file and decompressed before the first icon shows.
-    void webFontCopiesAreLeftOut() {
+    // bundled file and decompressed before the first icon shows; the system's copies of the bundled families
+    // only add candidates to every font match. Other system fonts stay (they draw scripts the bundle lacks).
+    void webFontCopiesAndBundledFamiliesAreLeftOut() {
         host::platform::prepareProcess();
         FcPattern* pattern = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
@@ -143,9 +145,18 @@ private Q_SLOTS:
         FcObjectSetDestroy(objects);
         FcPatternDestroy(pattern);
         QVERIFY(!files.isEmpty());
-        for (const QString& file : std::as_const(files))
+        for (const QString& file : std::as_const(files)) {
             QVERIFY2(!file.endsWith(QLatin1String(".woff")) && !file.endsWith(QLatin1String(".woff2")),
                      qPrintable(file));
+            const QString name = file.section(QLatin1Char('/'), -1);
+            if (file.startsWith(QLatin1String("/usr/share/fonts/")))
+                QVERIFY2(!name.startsWith(QLatin1String("Inter")) &&
+                             !name.startsWith(QLatin1String("NotoSansDevanagari")) &&
+                             !name.startsWith(QLatin1String("MaterialIcons")),
+                         qPrintable(file));
+        }
+        QVERIFY(std::any_of(files.cbegin(), files.cend(),
+                            [](const QString& file) { return file.startsWith(QLatin1String("/usr/share/fonts/")); }));
         host::platform::releaseProcess();
     }
 

@@ -124,6 +124,25 @@ private Q_SLOTS:
                  QStringLiteral("supervisor"));
     }
 
+    // A view made before its builders builds nothing until asked: the start page is built once, by its own
+    // builder, and no placeholder is made and thrown away first.
+    void deferredViewBuildsOnlyWithItsBuilders() {
+        _auth->applyForTesting(AuthStatus::unauthenticated, std::nullopt, false, false);
+        AuthRouteGuard guard(*_auth);
+        AppRouter router(guard);
+        RouterView view(router, RouterView::Deferred{});
+        QCOMPARE(view.count(), 0);
+        int built = 0;
+        view.setBuilder(QStringLiteral("/"), [&built](const RouteMatch&) {
+            ++built;
+            return new QLabel(QStringLiteral("start"));
+        });
+        view.rebuild();
+        QCOMPARE(built, 1);
+        QCOMPARE(view.count(), 1);
+        QCOMPARE(qobject_cast<QLabel*>(view.currentPage())->text(), QStringLiteral("start"));
+    }
+
     void pagesKeepStateAndBadArgumentsShowAnErrorPage() {
         _auth->applyForTesting(AuthStatus::authenticated, UserRole::student, false, true);
         AuthRouteGuard guard(*_auth);

@@ -47,9 +47,8 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
 
     // The theme and the language first, so the pages are built and measured with their final fonts and style.
     _applyLanguage();
-    _routerView = new RouterView(_router);
+    _routerView = new RouterView(_router, RouterView::Deferred{});
     _registerPages();
-    // The page on show was built before the builders were known.
     _routerView->rebuild();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -13,10 +13,10 @@ const QString kHttps = QStringLiteral("https");
 const QString kHttp = QStringLiteral("http");
 } // namespace
 
-NetworkImageCache::NetworkImageCache(QSslConfiguration ssl, QObject* parent)
+NetworkImageCache::NetworkImageCache(LazySslConfiguration ssl, QObject* parent)
     : NetworkImageCache(std::move(ssl), Timing{}, parent) {}
 
-NetworkImageCache::NetworkImageCache(QSslConfiguration ssl, Timing timing, QObject* parent)
+NetworkImageCache::NetworkImageCache(LazySslConfiguration ssl, Timing timing, QObject* parent)
     : QObject(parent)
     , _ssl(std::move(ssl))
     , _timing(timing)
@@ -36,7 +36,7 @@ NetworkImageCache::~NetworkImageCache() {
 NetworkImageCache& NetworkImageCache::shared() {
     static QPointer<NetworkImageCache> instance;
     if (!instance)
-        instance = new NetworkImageCache(defaultSslConfiguration(), Timing{}, QCoreApplication::instance());
+        instance = new NetworkImageCache(lazyDefaultSsl(), Timing{}, QCoreApplication::instance());
     return *instance;
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<QImage> NetworkImageCache::load(QUrl url) {
 
 QCoro::Task<QImage> NetworkImageCache::_fetch(QUrl url) {
     QNetworkRequest request(url);
-    request.setSslConfiguration(_ssl);
+    request.setSslConfiguration(_ssl.get());
     request.setTransferTimeout(static_cast<int>(_timing.transfer.count()));
     request.setMaximumRedirectsAllowed(5);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/lazy_ssl_configuration.h"
+
 #include <QCache>
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -29,8 +31,9 @@ public:
     static constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
     static constexpr qint64 kCacheBytes = 48 * 1024 * 1024; // decoded pixels
 
-    explicit NetworkImageCache(QSslConfiguration ssl = defaultSslConfiguration(), QObject* parent = nullptr);
-    NetworkImageCache(QSslConfiguration ssl, Timing timing, QObject* parent = nullptr);
+    // Without a configuration, the system's roots are read when the first picture is fetched.
+    explicit NetworkImageCache(LazySslConfiguration ssl = lazyDefaultSsl(), QObject* parent = nullptr);
+    NetworkImageCache(LazySslConfiguration ssl, Timing timing, QObject* parent = nullptr);
     ~NetworkImageCache() override;
 
     // The instance BrandImage uses; made on first use, lives as long as the application object.
@@ -41,7 +44,7 @@ public:
     static bool isAllowed(const QUrl& url);
 
     // Trust settings of later requests (e.g. the platform's extra certificates).
-    void setSslConfiguration(QSslConfiguration ssl) { _ssl = std::move(ssl); }
+    void setSslConfiguration(LazySslConfiguration ssl) { _ssl = std::move(ssl); }
 
     // The picture when it is already in memory, else a null image.
     QImage cached(const QUrl& url) const;
@@ -51,7 +54,9 @@ public:
 private:
     QCoro::Task<QImage> _fetch(QUrl url);
 
-    QSslConfiguration _ssl;
+    static LazySslConfiguration lazyDefaultSsl() { return LazySslConfiguration(&defaultSslConfiguration); }
+
+    LazySslConfiguration _ssl;
     Timing _timing;
     QNetworkAccessManager _manager;
     QCache<QUrl, QImage> _images;

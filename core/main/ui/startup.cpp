@@ -250,7 +250,9 @@ QCoro::Task<> Startup::run() {
         },
         kMonitoringProviderName);
     // Pictures named by the branding trust the same certificates as the API.
-    NetworkImageCache::shared().setSslConfiguration(_config.sslConfiguration());
+    // Made with the first picture: reading the system's roots loads the TLS libraries, not needed for the first frame.
+    NetworkImageCache::shared().setSslConfiguration(
+        LazySslConfiguration([config = _config] { return config.sslConfiguration(); }));
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
     _root->setPdfChannel(_engine.methodChannel(engine::channels::pdf));

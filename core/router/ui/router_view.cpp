@@ -92,11 +92,15 @@ QWidget* makeErrorPage(const QString& title, const QString& reason) {
 }
 
 RouterView::RouterView(AppRouter& router, QWidget* parent)
+    : RouterView(router, Deferred{}, parent) {
+    _sync();
+}
+
+RouterView::RouterView(AppRouter& router, Deferred, QWidget* parent)
     : QStackedWidget(parent)
     , _router(router) {
     setObjectName(QStringLiteral("routerView"));
     connect(&_router, &AppRouter::changed, this, &RouterView::_sync);
-    _sync();
 }
 
 void RouterView::setBuilder(const QString& routePath, PageBuilder builder) {

@@ -16,6 +16,10 @@ public:
     using PageBuilder = std::function<QWidget*(const RouteMatch&)>;
 
     explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
+    // Builds no page until rebuild() or the router's next change: for a view whose builders are set after it is
+    // made, which would otherwise build a placeholder for the current route only to throw it away.
+    struct Deferred {};
+    RouterView(AppRouter& router, Deferred, QWidget* parent = nullptr);
 
     // The builder for one route pattern of the table; routes without one show a placeholder naming the page.
     void setBuilder(const QString& routePath, PageBuilder builder);

@@ -5,10 +5,10 @@
 
 #include <QDialog>
 #include <QFileDialog>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;

@@ -66,7 +66,8 @@ class TestTeacherDashboard : public QObject {
         });
         server().on("GET", kSessions, [sessions](const HttpFake::Request&) { return HttpFake::data(sessions); });
         server().on("POST", kCreate, [](const HttpFake::Request&) {
-            return HttpFake::data(session(QStringLiteral("s-new"), QStringLiteral("p-math"), QStringLiteral("الهندسة"), false));
+            return HttpFake::data(
+                session(QStringLiteral("s-new"), QStringLiteral("p-math"), QStringLiteral("الهندسة"), false));
         });
         for (const QString& id : {QStringLiteral("s-new"), QStringLiteral("s-next")}) {
             server().on("POST", QStringLiteral("/sessions/%1/go-live").arg(id), [id](const HttpFake::Request&) {
@@ -106,7 +107,7 @@ private Q_SLOTS:
 
     void startingAProgramsClass_data() {
         QTest::addColumn<QStringList>("subjects");
-        QTest::addColumn<int>("choice"); // -1: the dialog is dismissed; -2: no dialog is expected
+        QTest::addColumn<int>("choice");      // -1: the dialog is dismissed; -2: no dialog is expected
         QTest::addColumn<QString>("entered"); // empty: nothing opens
         QTest::addColumn<int>("created");
         QTest::newRow("one subject, its class is live: no dialog, no new class")
@@ -123,7 +124,8 @@ private Q_SLOTS:
         QFETCH(int, choice);
         QFETCH(QString, entered);
         QFETCH(int, created);
-        serve(subjects, QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"), QStringLiteral("الرياضيات"), true)});
+        serve(subjects, QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"),
+                                           QStringLiteral("الرياضيات"), true)});
         if (choice >= 0)
             _dialogs.setNextChoice(choice);
         open();
@@ -146,8 +148,8 @@ private Q_SLOTS:
     }
 
     void closingTheClassPageCompletesTheClass() {
-        serve({QStringLiteral("الرياضيات")},
-              QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"), QStringLiteral("الرياضيات"), true)});
+        serve({QStringLiteral("الرياضيات")}, QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"),
+                                                                QStringLiteral("الرياضيات"), true)});
         open();
         QVERIFY(_page->programsList()->triggerAction(0));
         QTRY_VERIFY(_router->location().startsWith(QStringLiteral("/classroom/")));
@@ -161,9 +163,10 @@ private Q_SLOTS:
     }
 
     void aScheduledClassGoesLiveFirst() {
-        serve({QStringLiteral("الرياضيات")},
-              QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"), QStringLiteral("الرياضيات"), true),
-                         session(QStringLiteral("s-next"), QStringLiteral("p-math"), QStringLiteral("الهندسة"), false)});
+        serve(
+            {QStringLiteral("الرياضيات")},
+            QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"), QStringLiteral("الرياضيات"), true),
+                       session(QStringLiteral("s-next"), QStringLiteral("p-math"), QStringLiteral("الهندسة"), false)});
         open();
         // Only the class that is not live is listed as scheduled.
         QCOMPARE(_page->scheduledList()->model()->rowCount(), 1);
@@ -182,7 +185,10 @@ private Q_SLOTS:
         QTRY_VERIFY(_page->window()->findChild<Toast*>());
         QVERIFY(_page->window()->findChild<Toast*>()->text().contains(QStringLiteral("الخادم مشغول")));
         QCOMPARE(_router->location(), QStringLiteral("/teacher"));
-        QVERIFY(_page->programsList()->cardDelegate()->contentOf(_page->programsList()->model()->index(0, 0)).actionEnabled);
+        QVERIFY(_page->programsList()
+                    ->cardDelegate()
+                    ->contentOf(_page->programsList()->model()->index(0, 0))
+                    .actionEnabled);
     }
 };
 

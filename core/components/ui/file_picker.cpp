@@ -5,9 +5,9 @@
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <memory>
-#include <QFileInfo>
 
 namespace {
 

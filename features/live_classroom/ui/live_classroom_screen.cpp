@@ -18,9 +18,9 @@
 #include "features/live_classroom/ui/live_video_view.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>

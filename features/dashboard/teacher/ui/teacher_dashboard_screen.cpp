@@ -342,7 +342,8 @@ void TeacherDashboardScreen::_onRouteChanged() {
     if (!_openClass || _router.location() != QLatin1String("/teacher"))
         return;
     const QString sessionId = *std::exchange(_openClass, std::nullopt);
-    startTask(this, _hub.endClass(sessionId), [] {}, [this](const QString& error) { _showStartFailure(error); });
+    startTask(
+        this, _hub.endClass(sessionId), [] {}, [this](const QString& error) { _showStartFailure(error); });
 }
 
 void TeacherDashboardScreen::_showStartFailure(const QString& error) {

@@ -654,7 +654,7 @@ private Q_SLOTS:
         QCOMPARE(notice->content(), first.data());
         QTRY_VERIFY(first->isSatisfied() && root()->passwordGate()->isSatisfied());
         QVERIFY(shows(view, root()));
-        QCOMPARE(view->currentPage()->objectName(), u"placeholder_TeacherDashboardScreen"_s);
+        QCOMPARE(view->currentPage()->objectName(), u"TeacherDashboardScreen"_s);
         QCOMPARE(_server->count("GET", u"/legal"_s), 1);
 
         // Moving between pages keeps the gates.

@@ -6,6 +6,7 @@
 #include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/role_badge.h"
 #include "core/i18n/app_translations.h"
+#include "core/utils/bidi_text.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "features/live_classroom/ui/board_canvas.h"
@@ -311,7 +312,8 @@ private Q_SLOTS:
         awaitTask(student.classroom->reportViolation(kLiveSessionId, QStringLiteral("العلوم")));
         awaitTask(student.classroom->reportViolation(kLiveSessionId, QStringLiteral("الرياضيات")));
         QTRY_COMPARE(bannerText(page, QStringLiteral("classroomViolationBanner")),
-                     QStringLiteral("تنبيه: مخالفة (الرياضيات) - عدد المخالفات 2"));
+                     QStringLiteral("تنبيه: مخالفة (") + isolate(QStringLiteral("الرياضيات")) +
+                         QStringLiteral(") - عدد المخالفات 2"));
         // The teacher leaves the window freely.
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         QVERIFY(opened->notices.isEmpty());

@@ -18,7 +18,8 @@ PullRefreshArea::PullRefreshArea(QWidget* parent)
     setObjectName(QStringLiteral("pullRefreshArea"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
+    // Keys reach it once clicked; Tab goes through the controls inside instead of stopping on the frame.
+    setFocusPolicy(Qt::ClickFocus);
     _indicator = new Spinner(kIndicatorSize, this);
     _indicator->setObjectName(QStringLiteral("pullRefreshIndicator"));
     _indicator->hide();

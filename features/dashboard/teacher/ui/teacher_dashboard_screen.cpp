@@ -10,6 +10,7 @@
 #include "core/components/ui/spinner.h"
 #include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
@@ -156,12 +157,11 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
         const TeacherProgram& program = _hub.programs().at(at);
         card.title = program.title;
         // Server texts are isolated, so that an Arabic grade or subject keeps its place in an English line.
-        const auto isolated = [](const QString& text) -> QString { return QChar(0x2068) + text + QChar(0x2069); };
         card.subtitle = tr("%1 • %2/%3 طالب")
-                            .arg(isolated(program.gradeLevel), QString::number(program.enrolledCount),
+                            .arg(isolate(program.gradeLevel), QString::number(program.enrolledCount),
                                  QString::number(program.maxStudents));
         if (!program.subjects.isEmpty())
-            card.subtitle += QStringLiteral(" • ") + isolated(program.subjects.join(tr("، ")));
+            card.subtitle += QStringLiteral(" • ") + isolate(program.subjects.join(tr("، ")));
         card.actionText = tr("بدء الحصة");
         card.actionEnabled = !_starting;
         return card;
@@ -224,12 +224,12 @@ void TeacherDashboardScreen::showEvent(QShowEvent* event) {
 }
 
 void TeacherDashboardScreen::_redraw() {
-    _greeting->setText(tr("مرحباً، %1").arg(_auth.displayName().value_or(tr("المدرس"))));
+    _greeting->setText(tr("مرحباً، %1").arg(_auth.displayName() ? isolate(*_auth.displayName()) : tr("المدرس")));
     _supervisorButton->setVisible(_auth.isSupervisor());
     const bool loaded = _hub.isLoaded();
     _spinner->setVisible(_hub.isLoading() && !loaded);
     _errorRow->setVisible(_hub.error().has_value());
-    _errorText->setText(tr("تعذّر تحميل البيانات: %1").arg(_hub.error().value_or(QString())));
+    _errorText->setText(tr("تعذّر تحميل البيانات: %1").arg(isolate(_hub.error().value_or(QString()))));
 
     // The programs, as rows that point into the hub's list (it is replaced whole on every load).
     if (_programs->rowCount() != _hub.programs().size()) {
@@ -347,5 +347,5 @@ void TeacherDashboardScreen::_onRouteChanged() {
 }
 
 void TeacherDashboardScreen::_showStartFailure(const QString& error) {
-    showToast(this, tr("تعذّر بدء الحصة: %1").arg(error));
+    showToast(this, tr("تعذّر بدء الحصة: %1").arg(isolate(error)));
 }

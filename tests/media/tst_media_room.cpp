@@ -166,28 +166,53 @@ private Q_SLOTS:
         QVERIFY(run(teacher.rtc->leaveChannel()));
     }
 
+    void aRightGrantedInTheRoomLetsTheStudentPublish_data() {
+        QTest::addColumn<bool>("switchedOffMeanwhile");
+        QTest::addColumn<QString>("room");
+        // The class page switches the camera and microphone off when the right goes; the right may also come
+        // back before it has.
+        QTest::newRow("switched off, then on") << true << u"class-g"_s;
+        QTest::newRow("left on") << false << u"class-h"_s;
+    }
+
     // A student joins with a subscriber token (no right to publish); a grant reaches the media server while the
-    // student is connected, and the student's camera then reaches the teacher without joining again. Taking the
-    // right away unpublishes it.
+    // student is connected, and the student's camera and microphone then reach the teacher without joining
+    // again. Taking the right away unpublishes them; granting it again publishes them anew.
     void aRightGrantedInTheRoomLetsTheStudentPublish() {
+        QFETCH(bool, switchedOffMeanwhile);
+        QFETCH(QString, room);
         MediaClient teacher;
         MediaClient student;
-        QVERIFY(join(teacher, u"12"_s, u"class-g"_s));
-        QVERIFY(join(student, u"42"_s, u"class-g"_s, false));
+        QVERIFY(join(teacher, u"12"_s, room));
+        QVERIFY(join(student, u"42"_s, room, false));
         QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>{42}, 10000);
         const std::shared_ptr<RtcVideoView> view = teacher.rtc->remoteView(42);
         QVERIFY(view);
 
         // Only the room's administrator may change rights, and only of someone present.
-        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"42"_s, true, false), 403);
-        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"77"_s, true), 404);
+        QCOMPARE(updatePublishRight(_standin->url, room, u"42"_s, true, false), 403);
+        QCOMPARE(updatePublishRight(_standin->url, room, u"77"_s, true), 404);
 
-        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"42"_s, true), 200);
-        QVERIFY(run(student.rtc->setBroadcaster(true, false, true)));
+        QCOMPARE(updatePublishRight(_standin->url, room, u"42"_s, true), 200);
+        QVERIFY(run(student.rtc->setBroadcaster(true, true, true)));
         QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter(teacher, u"audioFramesReceived"_s) >= 50, 10000);
 
-        QCOMPARE(updatePublishRight(_standin->url, u"class-g"_s, u"42"_s, false), 200);
+        // Withdrawn: the server unpublishes both tracks, and the teacher neither sees nor hears the student.
+        QCOMPARE(updatePublishRight(_standin->url, room, u"42"_s, false), 200);
         QTRY_VERIFY_WITH_TIMEOUT(!view->hasVideo(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(counter(teacher, u"audioStreams"_s), 0, 10000);
+        if (switchedOffMeanwhile)
+            QVERIFY(run(student.rtc->setBroadcaster(false, false, false)));
+
+        // Granted again: the same view shows the camera again and the microphone is heard again.
+        const qint64 heard = counter(teacher, u"audioFramesReceived"_s);
+        QCOMPARE(updatePublishRight(_standin->url, room, u"42"_s, true), 200);
+        QVERIFY(run(student.rtc->setBroadcaster(true, true, true)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(view->frame()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(counter(teacher, u"audioStreams"_s), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter(teacher, u"audioFramesReceived"_s) >= heard + 50, 10000);
+        QCOMPARE(counter(teacher, u"framesDropped"_s), 0);
 
         QVERIFY(run(student.rtc->leaveChannel()));
         QVERIFY(run(teacher.rtc->leaveChannel()));

@@ -22,6 +22,29 @@ const makeSid = (prefix) => `${prefix}_${(nextId++).toString(36).padStart(8, "0"
 
 const SignalTarget = { PUBLISHER: 0, SUBSCRIBER: 1 };
 
+// An answer rejects exactly the m-sections the offer rejects (port 0). werift rejects inactive sections that the
+// offer keeps (a transceiver whose track the server unpublished): when such a section carries the bundle's
+// transport, libwebrtc then refuses the whole answer. Nor does werift reject what the offer rejected.
+function answerAsOffered(offer, answer) {
+  const sections = (sdp) => sdp.split(/\r\n(?=m=)/);
+  const offered = sections(offer).slice(1);
+  const answered = sections(answer);
+  const rejectedMids = [];
+  for (let i = 0; i < offered.length && i + 1 < answered.length; i++) {
+    const rejected = /^m=\S+ 0 /.test(offered[i]);
+    answered[i + 1] = answered[i + 1].replace(/^m=(\S+) (\d+) /, (line, kind, port) =>
+      rejected ? `m=${kind} 0 ` : `m=${kind} ${port === "0" ? "9" : port} `,
+    );
+    const mid = /\r\na=mid:(\S+)/.exec(answered[i + 1]);
+    if (rejected && mid) rejectedMids.push(mid[1]);
+  }
+  answered[0] = answered[0].replace(/^a=group:BUNDLE (.*)$/m, (line, mids) => {
+    const kept = mids.split(" ").filter((mid) => !rejectedMids.includes(mid));
+    return `a=group:BUNDLE ${kept.join(" ")}`;
+  });
+  return answered.join("\r\n");
+}
+
 class Room {
   constructor(name, options) {
     this.name = name;
@@ -174,7 +197,11 @@ class Participant {
     await this.pub.setLocalDescription(answer);
     this.send(
       "answer",
-      new proto.SessionDescription({ type: "answer", sdp: this.pub.localDescription.sdp, id: description.id }),
+      new proto.SessionDescription({
+        type: "answer",
+        sdp: answerAsOffered(description.sdp, this.pub.localDescription.sdp),
+        id: description.id,
+      }),
     );
   }
 
@@ -224,13 +251,19 @@ class Participant {
   }
 
   // The server changed what this participant may do: it and the others are told; without the right to publish
-  // its tracks are unpublished (the others' subscriptions to them end).
+  // its tracks are unpublished (the others' subscriptions to them end), and the participant hears of each with
+  // track_unpublished, so that it publishes anew once the right comes back.
   setPermission(permission) {
     this.permission = new proto.ParticipantPermission(permission);
     if (!this.permission.canPublish && this.tracks.size > 0) {
-      for (const track of this.tracks.values()) track.track.stop?.();
+      const unpublished = [...this.tracks.values()];
+      for (const track of unpublished) track.track.stop?.();
       this.tracks.clear();
       for (const other of this.room?.others(this) ?? []) other.dropSubscriptionsFrom(this);
+      for (const track of unpublished) {
+        this.log(`${this.identity}: ${track.kind} ${track.info.sid} unpublished by the server`);
+        this.send("trackUnpublished", new proto.TrackUnpublishedResponse({ trackSid: track.info.sid }));
+      }
     }
     this.pendingTracks = this.permission.canPublish ? this.pendingTracks : [];
     this.send("update", new proto.ParticipantUpdate({ participants: [this.info()] }));

@@ -546,6 +546,10 @@ QVariantMap MediaRoomBackendImpl::_stats() const {
     stats.insert(QStringLiteral("audioFramesReceived"), _shared->audioFramesReceived.load());
     stats.insert(QStringLiteral("audioFramesPlayed"), _shared->audioFramesPlayed.load());
     stats.insert(QStringLiteral("framesDropped"), _shared->framesDropped.load());
+    {
+        std::lock_guard lock(_shared->mutex);
+        stats.insert(QStringLiteral("audioStreams"), qint64(_shared->audioStreamIdentity.size()));
+    }
     return stats;
 }
 
@@ -691,6 +695,24 @@ void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
                     track.muted = muted;
         break;
     }
+    case lk::RoomEvent::kLocalTrackUnpublished:
+        // The server took the track down: forget it, so that switching the camera or microphone on again
+        // publishes a new track instead of unmuting one the server no longer has.
+        for (LocalTrack* local : {&_camera, &_microphone})
+            if (local->published && local->sid == event.local_track_unpublished().publication_sid())
+                _forgetPublished(*local, false);
+        return;
+    case lk::RoomEvent::kParticipantPermissionChanged: {
+        // Without the right to publish the server unpublishes this participant's tracks (it may not say so
+        // track by track): take them down here too, so that the next grant publishes them anew.
+        const auto& changed = event.participant_permission_changed();
+        if (fromStd(changed.participant_identity()) != _identity || changed.permission().can_publish())
+            return;
+        for (LocalTrack* local : {&_camera, &_microphone})
+            if (local->published)
+                _forgetPublished(*local, true);
+        return;
+    }
     case lk::RoomEvent::kDisconnected:
         qCWarning(lcMediaRoom) << "the media room closed the connection, reason"
                                << static_cast<int>(event.disconnected().reason());
@@ -700,6 +722,29 @@ void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
         return;
     }
     _roomChanged();
+}
+
+// The source stays: it also feeds the own preview, and the next publication uses it again.
+void MediaRoomBackendImpl::_forgetPublished(LocalTrack& local, bool unpublish) {
+    qCInfo(lcMediaRoom) << (&local == &_camera ? "the camera is no longer published"
+                                               : "the microphone is no longer published");
+    if (unpublish) {
+        lk::FfiRequest request;
+        lk::UnpublishTrackRequest* unpublishTrack = request.mutable_unpublish_track();
+        unpublishTrack->set_local_participant_handle(_localParticipant);
+        unpublishTrack->set_track_sid(local.sid);
+        unpublishTrack->set_stop_on_unpublish(true);
+        unpublishTrack->set_request_async_id(_library.nextAsyncId());
+        try {
+            _library.request(request);
+        } catch (const std::exception& e) {
+            qCWarning(lcMediaRoom) << "unpublish:" << e.what();
+        }
+    }
+    _library.dropHandle(local.track);
+    local.track = 0;
+    local.sid.clear();
+    local.published = false;
 }
 
 void MediaRoomBackendImpl::_roomChanged() {

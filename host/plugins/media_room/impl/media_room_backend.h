@@ -88,6 +88,8 @@ private:
     QCoro::Task<std::shared_ptr<livekit::proto::FfiEvent>> _awaitCallback(uint64_t asyncId,
                                                                           std::chrono::milliseconds timeout);
     QCoro::Task<bool> _publish(LocalTrack& local, bool video);
+    // The server no longer has the track (or is about to drop it): the next switch-on publishes anew.
+    void _forgetPublished(LocalTrack& local, bool unpublish);
     int _watch(const QString& identity, QSize size);
     void _unwatch(int id);
 

@@ -100,7 +100,14 @@ start_client() {
     pid=$(cat "$home/pid")
     pid_of[$name]=$pid
     wait_for 60 "$name's window" main_window "$name"
-    xdotool windowmove --sync "$(main_window "$name")" "$x" 0
+    # The window may be mapped anew while it settles: look it up again until the move takes.
+    local id
+    for _ in $(seq 20); do
+        id=$(main_window "$name") && xdotool windowmove --sync "$id" "$x" 0 2>/dev/null && return 0
+        sleep 0.5
+    done
+    echo "class_demo: could not place $name's window" >&2
+    return 1
 }
 declare -A pid_of
 # The main window of a client (its 1280×720 top-level), looked up afresh each time: Qt may create it anew.
@@ -236,12 +243,13 @@ shot hand-raised "right: 'إنزال اليد' on the hand button; left: the bad
 # --- the teacher grants the microphone, then the camera, from the roster sheet
 click teacher 54 80
 shot roster "left: the roster sheet, the student with a raised hand ('رفع يده')"
-row=$( [ "$language" = en ] && echo 455 || echo 490 )
+row=$( [ "$language" = en ] && echo 416 || echo 451 )
 click teacher 137 "$row"
 sleep 2
 click teacher 137 "$row"
 shot granted "left: microphone and camera green for the student; right: the green rights banner, no hand button"
 xdotool key Escape
+sleep 1 # the sheet slides away first
 click teacher 725 196
 shot student-camera "left: the student's pattern in the strip under the teacher's camera; right: the teacher's"
 

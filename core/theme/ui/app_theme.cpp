@@ -199,6 +199,9 @@ QLabel[small="true"] { font-size: 12px; }
 QLabel[fieldLabel="true"] { color: %1; font-weight: 600; }
 QLabel[heading="true"] { color: %2; font-size: 17px; font-weight: bold; }
 QLabel[iconTile="true"] { color: %3; background: %10; border-radius: 12px; }
+QToolButton[autoRaise="true"] { background: transparent; border: 2px solid transparent; border-radius: 8px; }
+QToolButton[autoRaise="true"]:hover { background: rgba(128, 128, 128, 0.18); }
+QToolButton[autoRaise="true"]:focus { border-color: %3; }
 QToolButton[fieldIcon="true"] {
     color: %12; background: transparent; border: 2px solid transparent; border-radius: 8px; padding: 0;
 }

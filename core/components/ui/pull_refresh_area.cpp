@@ -3,9 +3,11 @@
 #include "core/components/ui/spinner.h"
 
 #include <QChildEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
 
 namespace {
@@ -23,6 +25,25 @@ PullRefreshArea::PullRefreshArea(QWidget* parent)
     _indicator = new Spinner(kIndicatorSize, this);
     _indicator->setObjectName(QStringLiteral("pullRefreshIndicator"));
     _indicator->hide();
+}
+
+PullRefreshArea* PullRefreshArea::aroundColumn(QWidget* page, QWidget* column, int maxWidth,
+                                               const QString& contentName) {
+    auto* content = new QWidget;
+    content->setObjectName(contentName);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    column->setMaximumWidth(maxWidth);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+
+    auto* area = new PullRefreshArea;
+    area->setContent(content);
+    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), page);
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, area, &PullRefreshArea::pull);
+    return area;
 }
 
 void PullRefreshArea::setContent(QWidget* content) {

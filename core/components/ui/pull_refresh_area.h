@@ -34,6 +34,10 @@ public:
     // Puts `content` in the area; drags that start on any of its widgets count.
     void setContent(QWidget* content);
 
+    // A home page's body: `column` centred, at most `maxWidth` wide so it stays readable on a wide window, in an
+    // area that F5 anywhere on `page` pulls. The content widget is named `contentName`.
+    static PullRefreshArea* aroundColumn(QWidget* page, QWidget* column, int maxWidth, const QString& contentName);
+
 Q_SIGNALS:
     void refreshingChanged(bool refreshing);
 

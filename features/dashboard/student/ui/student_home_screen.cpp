@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -170,24 +169,9 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
     layout->addWidget(_examsList);
     layout->addStretch(1);
 
-    // The column stays readable on a wide window.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("studentHomeContent"));
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    column->setMaximumWidth(kColumnWidth);
-    centre->addWidget(column, 100);
-    centre->addStretch(1);
-
-    _area = new PullRefreshArea;
-    _area->setContent(content);
+    _area = PullRefreshArea::aroundColumn(this, column, kColumnWidth, QStringLiteral("studentHomeContent"));
     _area->setRefreshAction([this] { return _hub.loadStudent(); });
     setBody(new BrandWatermark(_area, BrandWatermark::page()));
-
-    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, _area, &PullRefreshArea::pull);
 
     connect(&_hub, &SessionsHubProvider::changed, this, &StudentHomeScreen::_redraw);
     connect(&_auth, &AuthProvider::changed, this, &StudentHomeScreen::_redraw);

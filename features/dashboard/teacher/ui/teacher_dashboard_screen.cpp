@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -176,23 +175,9 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
     layout->addWidget(_programsList);
     layout->addStretch(1);
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("teacherHomeContent"));
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    column->setMaximumWidth(kColumnWidth);
-    centre->addWidget(column, 100);
-    centre->addStretch(1);
-
-    _area = new PullRefreshArea;
-    _area->setContent(content);
+    _area = PullRefreshArea::aroundColumn(this, column, kColumnWidth, QStringLiteral("teacherHomeContent"));
     _area->setRefreshAction([this] { return _hub.loadTeacher(); });
     setBody(new BrandWatermark(_area, BrandWatermark::page()));
-
-    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, _area, &PullRefreshArea::pull);
 
     connect(&_hub, &SessionsHubProvider::changed, this, &TeacherDashboardScreen::_redraw);
     connect(&_auth, &AuthProvider::changed, this, &TeacherDashboardScreen::_redraw);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,14 +66,27 @@ public:
     EventChannel eventChannel(const QString& name) { return EventChannel(_messenger, name); }
     Messenger& messenger() { return *_messenger; }
 
-    // The application hands its root view to the host once its first frame is ready.
+    // The application hands its root view to the host once its first frame is ready. Built as a child of
+    // `rootViewParent()` (the host's window), it is not re-parented when handed over, which would style it anew.
     void setRootViewHandler(std::function<void(QWidget*)> handler) { _rootViewHandler = std::move(handler); }
+    void setRootViewParent(QWidget* parent) { _rootViewParent = parent; }
+    QWidget* rootViewParent() const { return _rootViewParent; }
     void presentRootView(QWidget* view);
     QWidget* rootView() const { return _rootView; }
 
     // Called once by the host after the first frame of the root view has been painted.
     void setFirstFrameCallback(std::function<void()> callback) { _firstFrameCallback = std::move(callback); }
     void notifyFrame();
+
+    // The bundled fonts, which the host may register with the toolkit on a worker thread while the application
+    // starts. The application waits for them before it first lays out text; when the host prepared none
+    // (`fontsPrepared()` is false) the application registers the fonts itself.
+    void setFontPreparation(std::shared_future<void> prepared) { _fonts = std::move(prepared); }
+    bool fontsPrepared() const { return _fonts.valid(); }
+    void waitForFonts() const {
+        if (_fonts.valid())
+            _fonts.wait();
+    }
 
     // Shutdown: hooks run in reverse order of registration, before plug-ins and the library go away.
     void addShutdownHook(std::function<void()> hook) { _shutdownHooks.push_back(std::move(hook)); }
@@ -85,7 +99,9 @@ private:
     std::function<void(QWidget*)> _rootViewHandler;
     std::function<void()> _firstFrameCallback;
     std::vector<std::function<void()>> _shutdownHooks;
+    std::shared_future<void> _fonts;
     QWidget* _rootView = nullptr;
+    QWidget* _rootViewParent = nullptr;
     bool _shutDown = false;
 };
 

@@ -36,10 +36,12 @@ HostWindow::HostWindow(engine::Engine& engine)
     layout->setSpacing(0);
     platform::applyTitleBarTheme(this);
     _engine.setRootViewHandler([this](QWidget* view) { embed(view); });
+    _engine.setRootViewParent(this);
 }
 
 HostWindow::~HostWindow() {
     _engine.setRootViewHandler({});
+    _engine.setRootViewParent(nullptr);
     // The view belongs to the application, which frees it; never delete it from here.
     if (_view) {
         _view->removeEventFilter(this);

@@ -5,6 +5,7 @@
 #include "host/app_loader.h"
 #include "host/command_line.h"
 #include "host/first_frame.h"
+#include "host/font_setup.h"
 #include "host/host_window.h"
 #include "host/platform/platform_setup.h"
 
@@ -14,13 +15,17 @@
 
 int main(int argc, char** argv) {
     host::platform::prepareProcess();
+    // The fonts are set up on a worker thread meanwhile; the application waits for them before its first text.
+    host::FontSetup fonts;
     // Taken before QApplication removes the toolkit's own options.
     const auto arguments = host::entryPointArguments(argc, argv);
 
     QApplication application(argc, argv);
     const QDir data(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
+    fonts.registerBundledFonts(data.filePath(QStringLiteral("fonts")));
     engine::Engine engine(
         {data.filePath(QStringLiteral("assets")), data.filePath(QStringLiteral("app.so")), arguments});
+    engine.setFontPreparation(fonts.done());
 
     int status = 0;
     {

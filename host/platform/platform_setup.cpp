@@ -16,7 +16,7 @@ namespace {
 // (Brotli for WOFF2) before the first icon is drawn. The system's own copies of the families the application
 // bundles (Inter, Noto Sans Devanagari, Material Icons) are left out too: the bundled files stand for them, and
 // every font the configuration holds is a candidate that each font match weighs. The process's font
-// configuration is the system's without these; the toolkit finds it in place when it starts.
+// configuration is the system's without these; the toolkit finds it in place when it first lists fonts.
 void leaveOutCompressedFontCopies() {
     static constexpr char kRules[] = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>"
                                      "<glob>*.woff</glob><glob>*.woff2</glob>"
@@ -36,12 +36,14 @@ void leaveOutCompressedFontCopies() {
 } // namespace
 #endif
 
-#ifndef Q_OS_WIN
-void prepareProcess() {
+void prepareFontConfiguration() {
 #if defined(Q_OS_LINUX)
     leaveOutCompressedFontCopies();
 #endif
 }
+
+#ifndef Q_OS_WIN
+void prepareProcess() {}
 void applyTitleBarTheme(QWidget*) {}
 void releaseProcess() {}
 #endif

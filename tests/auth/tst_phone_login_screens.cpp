@@ -144,17 +144,17 @@ private Q_SLOTS:
         _view = new RouterView(*_router);
         // The entry pages as the application builds them.
         _view->setBuilder(QStringLiteral("/login"),
-                          [this](const RouteMatch&) { return new LoginScreen(auth(), *_router); });
-        _view->setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match) {
+                          [this](const RouteMatch&, QWidget* parent) { return new LoginScreen(auth(), *_router, parent); });
+        _view->setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match, QWidget* parent) {
             const auto role = match.pathParams.value(QStringLiteral("role")) == QLatin1String("teacher")
                                   ? UserRole::teacher
                                   : UserRole::parent;
-            return new PhoneLoginScreen(auth(), *_router, OtpPurpose::register_, role);
+            return new PhoneLoginScreen(auth(), *_router, OtpPurpose::register_, role, parent);
         });
-        _view->setBuilder(QStringLiteral("/otp"), [this](const RouteMatch& match) -> QWidget* {
+        _view->setBuilder(QStringLiteral("/otp"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
             if (const auto args = OtpScreenArgs::fromExtra(match.extra))
-                return new OtpVerificationScreen(auth(), *_router, *args, _timing);
-            return new LoginScreen(auth(), *_router);
+                return new OtpVerificationScreen(auth(), *_router, *args, _timing, parent);
+            return new LoginScreen(auth(), *_router, parent);
         });
         layout->addWidget(_view);
         _window->show();

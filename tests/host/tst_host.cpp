@@ -2,14 +2,17 @@
 #include "engine/engine.h"
 #include "host/app_loader.h"
 #include "host/command_line.h"
+#include "host/font_setup.h"
 #include "host/host_window.h"
 #include "host/platform/platform_setup.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 #include <algorithm>
@@ -19,6 +22,38 @@ class TestHost : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // First, before anything here loads the application and its fonts. The worker registers every font file of
+    // the folder, a file that is no font among them, and only then lists the fonts.
+    void fontSetupRegistersTheBundledFontsOnItsWorker() {
+        const QDir bundled(QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(bundled.filePath(QStringLiteral("Cairo_700Bold.ttf")),
+                            dir.filePath(QStringLiteral("Cairo_700Bold.ttf"))));
+        QFile broken(dir.filePath(QStringLiteral("Broken.ttf")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a font");
+        broken.close();
+
+        host::FontSetup setup;
+        setup.registerBundledFonts(dir.path());
+        engine::Engine engine({});
+        QVERIFY(!engine.fontsPrepared());
+        engine.setFontPreparation(setup.done());
+        QVERIFY(engine.fontsPrepared());
+        engine.waitForFonts();
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Cairo")));
+        QVERIFY(QFontDatabase::bold(QStringLiteral("Cairo"), QStringLiteral("Bold")));
+    }
+
+    // A program that ends before its application object exists still ends: the worker is not left waiting.
+    void fontSetupWithoutFontsEnds() {
+        auto setup = std::make_unique<host::FontSetup>();
+        const auto done = setup->done();
+        setup.reset();
+        QCOMPARE(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    }
+
     void utf16Arguments_data() {
         QTest::addColumn<std::u16string>("input");
         QTest::addColumn<QByteArray>("expected");
@@ -130,7 +165,7 @@ private Q_SLOTS:
     // bundled file and decompressed before the first icon shows; the system's copies of the bundled families
     // only add candidates to every font match. Other system fonts stay (they draw scripts the bundle lacks).
     void webFontCopiesAndBundledFamiliesAreLeftOut() {
-        host::platform::prepareProcess();
+        host::platform::prepareFontConfiguration();
         FcPattern* pattern = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
         FcFontSet* fonts = FcFontList(nullptr, pattern, objects);

@@ -133,7 +133,7 @@ private Q_SLOTS:
         RouterView view(router, RouterView::Deferred{});
         QCOMPARE(view.count(), 0);
         int built = 0;
-        view.setBuilder(QStringLiteral("/"), [&built](const RouteMatch&) {
+        view.setBuilder(QStringLiteral("/"), [&built](const RouteMatch&, QWidget*) {
             ++built;
             return new QLabel(QStringLiteral("start"));
         });
@@ -149,7 +149,7 @@ private Q_SLOTS:
         AppRouter router(guard);
         RouterView view(router);
         int built = 0;
-        view.setBuilder(QStringLiteral("/exam-result"), [&built](const RouteMatch&) {
+        view.setBuilder(QStringLiteral("/exam-result"), [&built](const RouteMatch&, QWidget*) {
             ++built;
             return new QLabel(QStringLiteral("result"));
         });

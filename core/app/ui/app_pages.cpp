@@ -30,61 +30,63 @@
 
 void QuorvaneApp::_registerPages() {
     RouterView& view = *_routerView;
-    view.setBuilder(QStringLiteral("/"), [this](const RouteMatch&) -> QWidget* {
+    view.setBuilder(QStringLiteral("/"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
         return new RoleSelectionScreen(
             _branding, _registry.get<SduiProvider>(), [this] { _router.push(QStringLiteral("/login")); },
             [this] { _router.push(QStringLiteral("/register")); },
-            [this] { _router.push(QStringLiteral("/student-login")); });
+            [this] { _router.push(QStringLiteral("/student-login")); }, parent);
     });
     view.setBuilder(QStringLiteral("/login"),
-                    [this](const RouteMatch&) -> QWidget* { return new LoginScreen(_auth, _router); });
+                    [this](const RouteMatch&, QWidget* parent) -> QWidget* { return new LoginScreen(_auth, _router, parent); });
     view.setBuilder(QStringLiteral("/register"),
-                    [this](const RouteMatch&) -> QWidget* { return new RegisterScreen(_branding, _router); });
-    view.setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match) -> QWidget* {
+                    [this](const RouteMatch&, QWidget* parent) -> QWidget* { return new RegisterScreen(_branding, _router, parent); });
+    view.setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
         const UserRole role = match.pathParams.value(QStringLiteral("role")) == QLatin1String("teacher")
                                   ? UserRole::teacher
                                   : UserRole::parent;
-        return new PhoneLoginScreen(_auth, _router, OtpPurpose::register_, role);
+        return new PhoneLoginScreen(_auth, _router, OtpPurpose::register_, role, parent);
     });
-    view.setBuilder(QStringLiteral("/otp"), [this](const RouteMatch& match) -> QWidget* {
+    view.setBuilder(QStringLiteral("/otp"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
         // Opened without the arguments of a code request, the page to request one stands in.
         if (const auto args = OtpScreenArgs::fromExtra(match.extra))
-            return new OtpVerificationScreen(_auth, _router, *args);
-        return new LoginScreen(_auth, _router);
+            return new OtpVerificationScreen(_auth, _router, *args, {}, parent);
+        return new LoginScreen(_auth, _router, parent);
     });
     view.setBuilder(QStringLiteral("/student-login"),
-                    [this](const RouteMatch&) -> QWidget* { return new StudentAccessCodeScreen(_auth, _router); });
-    view.setBuilder(QStringLiteral("/onboarding-child"), [this](const RouteMatch&) -> QWidget* {
-        return new OnboardingChildSetupScreen(_auth, *_students, _router, false);
+                    [this](const RouteMatch&, QWidget* parent) -> QWidget* { return new StudentAccessCodeScreen(_auth, _router, parent); });
+    view.setBuilder(QStringLiteral("/onboarding-child"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
+        return new OnboardingChildSetupScreen(_auth, *_students, _router, false, parent);
     });
-    view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&) -> QWidget* {
-        return new OnboardingChildSetupScreen(_auth, *_students, _router, true);
+    view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
+        return new OnboardingChildSetupScreen(_auth, *_students, _router, true, parent);
     });
     view.setBuilder(QStringLiteral("/classroom/:subject"),
-                    [this](const RouteMatch& match) { return _classroomPage(match); });
-    view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match) -> QWidget* {
+                    [this](const RouteMatch& match, QWidget* parent) { return _classroomPage(match, parent); });
+    view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match, QWidget*) -> QWidget* {
         return ExamResultScreen::fromExtra(_router, match.extra);
     });
-    view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match) -> QWidget* {
+    view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match, QWidget*) -> QWidget* {
         return RedExamCancelledScreen::fromExtra(_router, match.extra);
     });
     for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/supervisor")}) {
-        view.setBuilder(home, [this](const RouteMatch& match) {
+        view.setBuilder(home, [this](const RouteMatch& match, QWidget*) {
             const QString screen = RouterView::screenName(match);
             return _homePage(qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen)));
         });
     }
-    view.setBuilder(QStringLiteral("/teacher"), [this](const RouteMatch&) {
-        return _homePage(new TeacherDashboardScreen(_auth, _registry.get<SessionsHubProvider>(), _router, *_dialogs));
+    view.setBuilder(QStringLiteral("/teacher"), [this](const RouteMatch&, QWidget* parent) {
+        return _homePage(
+            new TeacherDashboardScreen(_auth, _registry.get<SessionsHubProvider>(), _router, *_dialogs, parent));
     });
-    view.setBuilder(QStringLiteral("/student"), [this](const RouteMatch&) {
+    view.setBuilder(QStringLiteral("/student"), [this](const RouteMatch&, QWidget* parent) {
         auto openAssignments = [this] {
             auto* assignments = qobject_cast<PageScaffold*>(
                 makePlaceholderPage(tr("الواجبات"), QStringLiteral("StudentAssignmentsScreen")));
             assignments->setBackAction([this, assignments] { _routerView->closePage(assignments); });
             _routerView->pushPage(assignments);
         };
-        return _homePage(new StudentHomeScreen(_auth, _registry.get<SessionsHubProvider>(), _router, openAssignments));
+        return _homePage(
+            new StudentHomeScreen(_auth, _registry.get<SessionsHubProvider>(), _router, openAssignments, parent));
     });
 }
 
@@ -106,7 +108,7 @@ QWidget* QuorvaneApp::_homePage(PageScaffold* page) {
 
 // The live class. The path names the subject, the query the part ("teacherView", "ghost": "true" sets it); the
 // pages that open a real class add the session's "sessionId" and "channelName" to the extra object.
-QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match) {
+QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match, QWidget* parent) {
     LiveClassroomArgs args;
     args.subject = match.pathParams.value(QStringLiteral("subject"));
     args.teacherView = match.query.queryItemValue(QStringLiteral("teacherView")) == QLatin1String("true");
@@ -127,5 +129,5 @@ QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match) {
         _registry.get<MonitoringProvider>().reportLessonViolation(subject);
     };
     return new LiveClassroomScreen(_registry.get<ClassroomProvider>(), *_dialogs, *_filePicker, _pdfChannel,
-                                   std::move(args), std::move(hooks));
+                                   std::move(args), std::move(hooks), parent);
 }

@@ -49,13 +49,13 @@ QuorvaneApp::QuorvaneApp(Registry& registry, AppRouter& router, std::unique_ptr<
     _applyLanguage();
     _routerView = new RouterView(_router, RouterView::Deferred{});
     _registerPages();
-    _routerView->rebuild();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _notice = new PlatformNotice(_api, _routerView);
     layout->addWidget(_notice, 1);
     _syncGates();
+    _routerView->rebuild();
     connect(&_auth, &AuthProvider::changed, this, &QuorvaneApp::_syncGates);
 
     // Branding changes the colours and the title, not the pages: they keep their state. A new look fades over

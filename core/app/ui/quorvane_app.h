@@ -63,7 +63,7 @@ private:
     void _syncGates();
     void _registerPages();
     QWidget* _homePage(PageScaffold* page);
-    QWidget* _classroomPage(const RouteMatch& match);
+    QWidget* _classroomPage(const RouteMatch& match, QWidget* parent);
 
     Registry& _registry;
     AppRouter& _router;

@@ -168,19 +168,27 @@ void Startup::setDialogs(std::unique_ptr<Dialogs> dialogs) {
 }
 
 QCoro::Task<> Startup::run() {
-    // 1. The UI toolkit is up (the host made the application object). The bundled fonts join it in two
-    //    parts: the first page's once the language is known (3), the others after the first frame (9).
+    // 1. The UI toolkit is up (the host made the application object). The bundled fonts join it on the host's
+    //    worker thread, or in two parts: the first page's once the language is known (3), the others after
+    //    the first frame (9).
     // 2. Encrypted storage, over the host's secure-storage plug-in.
     _storage = std::make_unique<SecureStorageService>(_engine.methodChannel(engine::channels::secureStorage));
     // 3. The preferred language, waited for a short while; a late answer still applies.
     _locale = std::make_unique<LocaleProvider>(*_storage);
     co_await waitAtMost(_locale->restore(), _timing.localeRestoreLimit);
-    //    The first page's fonts join now; the others once it is drawn, or when the language changes first.
-    const QStringList firstFonts = firstPageFontFamilies(_locale->languageCode());
-    loadApplicationFonts(firstFonts, FontFiles::of);
-    auto laterFonts = std::make_unique<LaterFonts>(firstFonts, *_locale);
-    LaterFonts* later = laterFonts.get();
-    _laterFonts = std::move(laterFonts);
+    //    The fonts: the host registers them all on a worker thread while we start, and we wait for what is
+    //    left of that. Without a host that does, the first page's join now and the others once it is drawn,
+    //    or when the language changes first.
+    LaterFonts* later = nullptr;
+    if (_engine.fontsPrepared()) {
+        _engine.waitForFonts();
+    } else {
+        const QStringList firstFonts = firstPageFontFamilies(_locale->languageCode());
+        loadApplicationFonts(firstFonts, FontFiles::of);
+        auto laterFonts = std::make_unique<LaterFonts>(firstFonts, *_locale);
+        later = laterFonts.get();
+        _laterFonts = std::move(laterFonts);
+    }
     // 4. The REST client.
     _api = std::make_unique<ApiClient>(_config, *_storage);
     // 5. Account services and the authentication state.
@@ -254,8 +262,9 @@ QCoro::Task<> Startup::run() {
     NetworkImageCache::shared().setSslConfiguration(
         LazySslConfiguration([config = _config] { return config.sslConfiguration(); }));
 
-    _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs));
+    _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs), _engine.rootViewParent());
     _root->setPdfChannel(_engine.methodChannel(engine::channels::pdf));
-    later->watch(_root);
+    if (later)
+        later->watch(_root);
     _engine.presentRootView(_root);
 }

@@ -115,7 +115,7 @@ QWidget* RouterView::_build(const RouteMatch& match) {
     try {
         checkArguments(match);
         if (const auto it = _builders.constFind(match.routePath); it != _builders.cend() && *it)
-            return (*it)(match);
+            return (*it)(match, this);
     } catch (const std::exception& e) {
         return makeErrorPage(screenName(match), QString::fromUtf8(e.what()));
     }

@@ -13,7 +13,9 @@ class RouterView : public QStackedWidget {
     Q_OBJECT
 
 public:
-    using PageBuilder = std::function<QWidget*(const RouteMatch&)>;
+    // Builds a route's page as a child of `parent` (the view): a page made elsewhere and moved in would have
+    // its style applied twice, since moving a styled widget styles it and everything in it anew.
+    using PageBuilder = std::function<QWidget*(const RouteMatch&, QWidget* parent)>;
 
     explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
     // Builds no page until rebuild() or the router's next change: for a view whose builders are set after it is

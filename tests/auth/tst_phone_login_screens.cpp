@@ -143,8 +143,9 @@ private Q_SLOTS:
         layout->setContentsMargins(0, 0, 0, 0);
         _view = new RouterView(*_router);
         // The entry pages as the application builds them.
-        _view->setBuilder(QStringLiteral("/login"),
-                          [this](const RouteMatch&, QWidget* parent) { return new LoginScreen(auth(), *_router, parent); });
+        _view->setBuilder(QStringLiteral("/login"), [this](const RouteMatch&, QWidget* parent) {
+            return new LoginScreen(auth(), *_router, parent);
+        });
         _view->setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match, QWidget* parent) {
             const auto role = match.pathParams.value(QStringLiteral("role")) == QLatin1String("teacher")
                                   ? UserRole::teacher

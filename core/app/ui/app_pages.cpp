@@ -36,10 +36,12 @@ void QuorvaneApp::_registerPages() {
             [this] { _router.push(QStringLiteral("/register")); },
             [this] { _router.push(QStringLiteral("/student-login")); }, parent);
     });
-    view.setBuilder(QStringLiteral("/login"),
-                    [this](const RouteMatch&, QWidget* parent) -> QWidget* { return new LoginScreen(_auth, _router, parent); });
-    view.setBuilder(QStringLiteral("/register"),
-                    [this](const RouteMatch&, QWidget* parent) -> QWidget* { return new RegisterScreen(_branding, _router, parent); });
+    view.setBuilder(QStringLiteral("/login"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
+        return new LoginScreen(_auth, _router, parent);
+    });
+    view.setBuilder(QStringLiteral("/register"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
+        return new RegisterScreen(_branding, _router, parent);
+    });
     view.setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
         const UserRole role = match.pathParams.value(QStringLiteral("role")) == QLatin1String("teacher")
                                   ? UserRole::teacher
@@ -52,8 +54,9 @@ void QuorvaneApp::_registerPages() {
             return new OtpVerificationScreen(_auth, _router, *args, {}, parent);
         return new LoginScreen(_auth, _router, parent);
     });
-    view.setBuilder(QStringLiteral("/student-login"),
-                    [this](const RouteMatch&, QWidget* parent) -> QWidget* { return new StudentAccessCodeScreen(_auth, _router, parent); });
+    view.setBuilder(QStringLiteral("/student-login"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
+        return new StudentAccessCodeScreen(_auth, _router, parent);
+    });
     view.setBuilder(QStringLiteral("/onboarding-child"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
         return new OnboardingChildSetupScreen(_auth, *_students, _router, false, parent);
     });

@@ -319,8 +319,8 @@ private Q_SLOTS:
         expected.fill(Qt::transparent);
         {
             QPainter painter(&expected);
-            painter.drawImage(place.topLeft(), source.scaled(place.size(), Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation));
+            painter.drawImage(place.topLeft(),
+                              source.scaled(place.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
         const QImage drawn = render(watermark);
         qint64 total = 0;

@@ -61,8 +61,7 @@ protected:
     }
 };
 
-QPushButton* makeButton(const QString& text, const QString& objectName, std::function<void()> action,
-                        QWidget* parent) {
+QPushButton* makeButton(const QString& text, const QString& objectName, std::function<void()> action, QWidget* parent) {
     auto* button = new EntryButton(text, parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
@@ -118,8 +117,8 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     _login = makeButton(tr("تسجيل الدخول"), QStringLiteral("loginButton"), std::move(onLogin), columnWidget);
     _login->setProperty("raised", true);
     _login->setDefault(true);
-    _register = makeButton(tr("إنشاء حساب جديد"), QStringLiteral("registerButton"), std::move(onRegister),
-                           columnWidget);
+    _register =
+        makeButton(tr("إنشاء حساب جديد"), QStringLiteral("registerButton"), std::move(onRegister), columnWidget);
     _register->setProperty("outlined", true);
     _studentLogin =
         makeButton(tr("دخول الطالب"), QStringLiteral("studentLoginButton"), std::move(onStudentLogin), columnWidget);

@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -234,6 +236,107 @@ private Q_SLOTS:
         // The glyph (0.7 of the size) sits in the middle, clear of the edges.
         QVERIFY(inked.left() > 4 && inked.right() < 91);
         QVERIFY(qAbs(inked.center().x() - 48) <= 4);
+    }
+
+    // The read started ahead on the thread pool hands over what a read on the spot gives, the drawing at the
+    // asked size included.
+    void preloadHandsOverTheSameLogo_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("read only") << 0 << 1.0;
+        QTest::newRow("drawn at the start page's size") << 190 << 1.0;
+        QTest::newRow("drawn at twice the density") << 96 << 2.0;
+    }
+    void preloadHandsOverTheSameLogo() {
+        QFETCH(int, side);
+        QFETCH(qreal, ratio);
+        const QImage expected = brandlogo::image();
+        QVERIFY(!expected.isNull());
+        const int shown = side > 0 ? side : 120;
+        const QImage expectedDrawn = brandlogo::pixmap(shown, ratio).toImage();
+
+        brandlogo::setPath(brandlogo::defaultPath()); // drops what was read
+        brandlogo::preload(side, ratio);
+        QCOMPARE(brandlogo::image(), expected);
+        const QPixmap drawn = brandlogo::pixmap(shown, ratio);
+        QCOMPARE(drawn.devicePixelRatio(), ratio);
+        QCOMPARE(drawn.toImage(), expectedDrawn);
+    }
+
+    // A logo named after the read began is the one shown; the early read of the default is dropped.
+    void preloadYieldsToAPathSetLater_data() {
+        QTest::addColumn<bool>("laterFileExists");
+        QTest::newRow("branding logo") << true;
+        QTest::newRow("branding logo missing") << false;
+    }
+    void preloadYieldsToAPathSetLater() {
+        QFETCH(bool, laterFileExists);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString later = dir.filePath(QStringLiteral("branding.png"));
+        if (laterFileExists) {
+            QFile file(later);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pngBytes(24, 12, Qt::blue));
+        }
+        brandlogo::preload(64, 1.0);
+        brandlogo::setPath(later);
+        const QImage shown = brandlogo::image();
+        QCOMPARE(shown.isNull(), !laterFileExists);
+        BrandLogo logo(64);
+        QCOMPARE(logo.showsFallback(), !laterFileExists);
+        if (laterFileExists) {
+            QCOMPARE(shown.size(), QSize(24, 12));
+            QVERIFY(near(shown.pixel(3, 3), Qt::blue));
+            // Not the default's drawing kept from the early read: the blue band, "contained" in the square.
+            const QPixmap drawn = brandlogo::pixmap(64, 1.0);
+            QCOMPARE(drawn.size(), QSize(64, 32));
+            QVERIFY(near(drawn.toImage().pixel(32, 16), Qt::blue));
+        }
+        // And back to the default: read again, not the branding logo held over.
+        brandlogo::preload();
+        brandlogo::setPath(brandlogo::defaultPath());
+        QCOMPARE(brandlogo::image().size(), QImage(brandlogo::defaultPath()).size());
+    }
+
+    // Larger than the file, the watermark filters while drawing instead of keeping a scaled copy; either way
+    // the picture is the smoothly scaled logo in the logo's place.
+    void watermarkDrawsTheSmoothlyScaledLogo_data() {
+        QTest::addColumn<int>("side");
+        QTest::newRow("reduced") << 200;
+        QTest::newRow("enlarged") << 700;
+    }
+    void watermarkDrawsTheSmoothlyScaledLogo() {
+        QFETCH(int, side);
+        const QImage source = brandlogo::image();
+        QVERIFY(!source.isNull());
+        BrandWatermark watermark(new QWidget, {1.0, 1.0, Qt::AlignCenter, true});
+        watermark.resize(side + 40, side);
+        const QRect place = watermark.logoRect();
+        QCOMPARE(place, QRect(20, 0, side, side));
+
+        QImage expected(watermark.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(place.topLeft(),
+                              source.scaled(place.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        const QImage drawn = render(watermark);
+        qint64 total = 0;
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                total += d;
+                worst = std::max(worst, d);
+            }
+        }
+        const double mean = double(total) / (drawn.width() * drawn.height());
+        QVERIFY2(mean < 1.5 && worst < 64, qPrintable(QStringLiteral("mean %1, worst %2").arg(mean).arg(worst)));
     }
 
     void watermarkPlacement_data() {

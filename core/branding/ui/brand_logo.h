@@ -9,9 +9,15 @@
 namespace brandlogo {
 
 QString defaultPath();
-// Where the logo is read from; tests point it elsewhere. Drops the image read so far.
+// Where the logo is read from; tests point it elsewhere. Drops the image read so far and any read started
+// by preload() for another file.
 void setPath(const QString& path);
-// The logo, read once; a null image when the file is missing or unreadable.
+// Starts reading the logo, and drawing it into a square of `side` logical pixels at `ratio` (as pixmap()
+// does), on the shared thread pool, so that the first paint finds them ready. Does nothing once the logo has
+// been read or a read of the same file is on its way.
+void preload(int side = 0, qreal ratio = 1.0);
+// The logo, read once; a null image when the file is missing or unreadable. Waits for a read that preload()
+// started, if there is one.
 const QImage& image();
 // The logo drawn into a square of `side` logical pixels at `ratio` ("contain", centred, transparent around).
 QPixmap pixmap(int side, qreal ratio);

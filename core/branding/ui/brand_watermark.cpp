@@ -68,15 +68,29 @@ void BrandWatermark::_paintLogo(QPainter& painter) {
     const QRect target = logoRect();
     if (target.isEmpty())
         return;
+    const QImage& source = brandlogo::image();
+    if (source.isNull())
+        return;
     const qreal ratio = devicePixelRatioF();
     const int physical = qRound(target.width() * ratio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(_settings.opacity);
+    if (physical >= std::max(source.width(), source.height())) {
+        // Enlarged: filtering while drawing gives the picture a smooth scaling would, without a scaled copy
+        // made before the first frame (the start page's logo follows the window and is larger than the file).
+        _scaled = QPixmap();
+        const QSizeF shown = QSizeF(source.size()).scaled(QSizeF(target.size()), Qt::KeepAspectRatio);
+        const QPointF topLeft(target.x() + (target.width() - shown.width()) / 2.0,
+                              target.y() + (target.height() - shown.height()) / 2.0);
+        painter.drawImage(QRectF(topLeft, shown), source);
+        return;
+    }
+    // Reduced: a smoothly scaled copy, kept while the size holds, so that no detail is lost to filtering.
     if (_scaled.isNull() || std::max(_scaled.width(), _scaled.height()) != physical ||
         !qFuzzyCompare(_scaled.devicePixelRatio(), ratio))
         _scaled = brandlogo::pixmap(target.width(), ratio);
     if (_scaled.isNull())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(_settings.opacity);
     const QSizeF shown = QSizeF(_scaled.size()) / ratio;
     painter.drawPixmap(QPointF(target.x() + (target.width() - shown.width()) / 2.0,
                                target.y() + (target.height() - shown.height()) / 2.0),

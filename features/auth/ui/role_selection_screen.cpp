@@ -18,6 +18,7 @@
 #include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -60,8 +61,8 @@ protected:
     }
 };
 
-QPushButton* makeButton(const QString& text, const QString& objectName, std::function<void()> action) {
-    auto* button = new EntryButton(text);
+QPushButton* makeButton(const QString& text, const QString& objectName, std::function<void()> action, QWidget* parent) {
+    auto* button = new EntryButton(text, parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
@@ -80,34 +81,47 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     , _branding(branding)
     , _sdui(sdui) {
     setObjectName(QStringLiteral("RoleSelectionScreen"));
+    // The logo is read (and drawn at its size) on the thread pool while the page is built and styled.
+    brandlogo::preload(kLogoSize, devicePixelRatioF());
 
+    // Built from the outside in, each widget made inside its parent: moving a styled widget into another
+    // styles it again, with all of its children, which cost more than the rest of the page's building.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* body = new CenteredColumn(entrypage::kColumnWidth);
+    auto* watermark = new BrandWatermark(body, BrandWatermark::startScreen(), this);
+    watermark->setObjectName(QStringLiteral("brandWatermark"));
+    layout->addWidget(watermark);
+
     QVBoxLayout* column = body->column();
     column->setSpacing(0);
+    QWidget* columnWidget = column->parentWidget();
 
-    auto* logo = new BrandLogo(kLogoSize);
+    auto* logo = new BrandLogo(kLogoSize, columnWidget);
     logo->setObjectName(QStringLiteral("brandLogo"));
 
     // The name and the subtitle come from the server.
-    _name = plainLabel();
+    _name = plainLabel(QString(), columnWidget);
     _name->setObjectName(QStringLiteral("appName"));
     _name->setProperty("brandName", true);
     _name->setAlignment(Qt::AlignCenter);
     _name->setWordWrap(true);
 
-    _subtitle = plainLabel();
+    _subtitle = plainLabel(QString(), columnWidget);
     _subtitle->setObjectName(QStringLiteral("subtitle"));
     _subtitle->setProperty("muted", true);
     _subtitle->setAlignment(Qt::AlignCenter);
     _subtitle->setWordWrap(true);
     _subtitle->setProperty("lead", true);
 
-    _login = makeButton(tr("تسجيل الدخول"), QStringLiteral("loginButton"), std::move(onLogin));
+    _login = makeButton(tr("تسجيل الدخول"), QStringLiteral("loginButton"), std::move(onLogin), columnWidget);
     _login->setProperty("raised", true);
     _login->setDefault(true);
-    _register = makeButton(tr("إنشاء حساب جديد"), QStringLiteral("registerButton"), std::move(onRegister));
+    _register =
+        makeButton(tr("إنشاء حساب جديد"), QStringLiteral("registerButton"), std::move(onRegister), columnWidget);
     _register->setProperty("outlined", true);
-    _studentLogin = makeButton(tr("دخول الطالب"), QStringLiteral("studentLoginButton"), std::move(onStudentLogin));
+    _studentLogin =
+        makeButton(tr("دخول الطالب"), QStringLiteral("studentLoginButton"), std::move(onStudentLogin), columnWidget);
     _studentLogin->setFlat(true);
 
     column->addStretch(1);
@@ -123,12 +137,6 @@ RoleSelectionScreen::RoleSelectionScreen(BrandingProvider& branding, SduiProvide
     column->addSpacing(8);
     column->addWidget(_studentLogin);
     column->addStretch(1);
-
-    auto* watermark = new BrandWatermark(body, BrandWatermark::startScreen());
-    watermark->setObjectName(QStringLiteral("brandWatermark"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(watermark);
 
     _updateBranding();
     _updateSubtitle();
@@ -149,15 +157,16 @@ void RoleSelectionScreen::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     // A soft wash of the brand colour behind the top of the page.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor top = QColor::fromRgba(_branding.primaryColor());
     top.setAlphaF(0.10);
     QColor bottom = top;
     bottom.setAlphaF(0.0);
-    QLinearGradient wash(0, 0, 0, height() * 0.6);
+    const qreal washHeight = height() * 0.6;
+    QLinearGradient wash(0, 0, 0, washHeight);
     wash.setColorAt(0, top);
     wash.setColorAt(1, bottom);
-    painter.fillRect(rect(), wash);
+    // Below the wash the gradient is fully transparent: blending it there would change no pixel.
+    painter.fillRect(QRect(0, 0, width(), qCeil(washHeight) + 1), wash);
 }
 
 void RoleSelectionScreen::_loadConfiguration() {

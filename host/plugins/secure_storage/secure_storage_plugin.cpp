@@ -2,106 +2,185 @@
 
 #include "engine/channel_names.h"
 #include "engine/engine.h"
+#include "host/plugins/secure_storage/keychain_store.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLibrary>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QThread>
 #include <QVariantMap>
-#include <qt6keychain/keychain.h>
 
 namespace host {
 namespace {
 
-const QString kService = QStringLiteral("quorvane");
+Q_LOGGING_CATEGORY(lcSecureStorage, "quorvane.keychain")
 
-engine::PlatformException keychainFailure(const QKeychain::Job& job) {
-    QString code;
-    QString message;
-    // On Linux a missing session bus or Secret Service surfaces as OtherError with the D-Bus reason.
-    const QString reason = job.errorString();
-    const bool noService = reason.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
-                           reason.contains(QLatin1String("Could not connect"), Qt::CaseInsensitive) ||
-                           reason.contains(QLatin1String("org.freedesktop.secrets"), Qt::CaseInsensitive) ||
-                           reason.contains(QLatin1String("ServiceUnknown"), Qt::CaseInsensitive);
-    switch (job.error() == QKeychain::OtherError && noService ? QKeychain::NoBackendAvailable : job.error()) {
-    case QKeychain::NoBackendAvailable:
-        code = QStringLiteral("unavailable");
-        message = QStringLiteral("The system keychain is not available (on Linux a Secret Service such as "
-                                 "gnome-keyring or KWallet must be running): %1")
-                      .arg(job.errorString());
-        break;
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
-        code = QStringLiteral("access-denied");
-        message = QStringLiteral("The system keychain refused access: %1").arg(job.errorString());
-        break;
-    default:
-        code = QStringLiteral("keychain-error");
-        message = QStringLiteral("The system keychain failed: %1").arg(job.errorString());
-        break;
+using keychain::Answer;
+using Operation = std::function<void(keychain::Store&, keychain::Done)>;
+
+// How long the end of the process waits for keychain writes still under way.
+constexpr int kShutdownWaitMs = 3000;
+
+// The keychain's own thread, one per process: QtKeychain keeps one job queue per process, and libsecret one
+// connection, both bound to the thread that first used them. It loads the store module as its first work, as soon
+// as the plug-in is registered, so the UI thread neither loads QtKeychain and libsecret nor waits on the Secret
+// Service's D-Bus traffic. Operations run in the order they are given; answers come back through futures.
+class KeychainThread {
+public:
+    // The thread, started by the first registration with the module path it gives.
+    static KeychainThread& instance(const QString& modulePath) {
+        if (!_instance) {
+            _instance = new KeychainThread(modulePath);
+            // Ends before the application object goes, after the last engine has shut down.
+            qAddPostRoutine([] {
+                delete _instance;
+                _instance = nullptr;
+            });
+        }
+        return *_instance;
     }
-    return engine::PlatformException(code, message);
+
+    QFuture<Answer> post(Operation operation) {
+        auto promise = std::make_shared<QPromise<Answer>>();
+        promise->start();
+        QFuture<Answer> future = promise->future();
+        QMetaObject::invokeMethod(
+            _context,
+            [this, operation = std::move(operation), promise] {
+                keychain::Store* store = loadStore();
+                if (!store) {
+                    promise->addResult(Answer{QStringLiteral("unavailable"),
+                                              QStringLiteral("The system keychain is not available: %1").arg(_loadError),
+                                              {}});
+                    promise->finish();
+                    return;
+                }
+                ++_running;
+                operation(*store, [this, promise](Answer answer) {
+                    promise->addResult(std::move(answer));
+                    promise->finish();
+                    --_running;
+                    quitWhenIdle();
+                });
+            },
+            Qt::QueuedConnection);
+        return future;
+    }
+
+private:
+    explicit KeychainThread(QString modulePath)
+        : _library(std::move(modulePath)) {
+        _library.setLoadHints(QLibrary::PreventUnloadHint);
+        _thread.setObjectName(QStringLiteral("keychain"));
+        _context = new QObject;
+        _context->moveToThread(&_thread);
+        QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater, Qt::DirectConnection);
+        _thread.start();
+        QMetaObject::invokeMethod(_context, [this] { loadStore(); }, Qt::QueuedConnection);
+    }
+
+    // Writes under way are finished first, so that a session saved just before the window closed is not lost;
+    // operations not yet started fail as "closed".
+    ~KeychainThread() {
+        QMetaObject::invokeMethod(
+            _context,
+            [this] {
+                _stopping = true;
+                quitWhenIdle();
+            },
+            Qt::QueuedConnection);
+        if (!_thread.wait(QDeadlineTimer(kShutdownWaitMs))) {
+            qCWarning(lcSecureStorage) << "keychain operations still under way at exit";
+            _thread.quit();
+            _thread.wait();
+        }
+    }
+
+    // On the keychain thread.
+    void quitWhenIdle() {
+        if (_stopping && _running == 0)
+            _thread.quit();
+    }
+
+    // On the keychain thread.
+    keychain::Store* loadStore() {
+        if (!_store && _loadError.isEmpty()) {
+            auto entry = reinterpret_cast<keychain::StoreEntry>(_library.resolve(keychain::kStoreSymbol));
+            _store = entry ? entry() : nullptr;
+            if (!_store) {
+                _loadError = _library.errorString();
+                qCWarning(lcSecureStorage) << "cannot load the keychain module:" << _loadError;
+            }
+        }
+        return _store;
+    }
+
+    static inline KeychainThread* _instance = nullptr;
+    QThread _thread;
+    QObject* _context = nullptr; // lives on the thread; runs the posted operations
+    QLibrary _library;
+    keychain::Store* _store = nullptr;
+    QString _loadError;
+    int _running = 0;
+    bool _stopping = false;
+};
+
+// Always answers from the event loop, never within the call, even when the keychain thread was quicker than the
+// caller, as the jobs on the UI thread used to: a failure thrown within the call runs through the callers'
+// coroutines before they first suspend, which the session read does not survive (a use after free under ASan).
+QCoro::Task<QVariant> answerOf(QFuture<Answer> future) {
+    {
+        QFutureWatcher<Answer> watcher;
+        watcher.setFuture(future); // reports an answer that came meanwhile as well
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    }
+    if (future.resultCount() == 0)
+        throw engine::PlatformException(QStringLiteral("closed"), QStringLiteral("The keychain has stopped"));
+    const Answer answer = future.result();
+    if (!answer.failure.isEmpty())
+        throw engine::PlatformException(answer.failure, answer.message);
+    co_return answer.value ? QVariant(*answer.value) : QVariant();
 }
 
-// Runs a started job to its end. Jobs delete themselves after finishing.
-QCoro::Task<> finish(QKeychain::Job* job) {
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::Job> owner(job);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw keychainFailure(*job);
-}
-
-QCoro::Task<QVariant> readKey(QString key) {
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(key);
-    job->setInsecureFallback(false);
-    // The job outlives this frame only through `finish`, which owns it; read its result before it goes.
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::ReadPasswordJob> owner(job);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() == QKeychain::EntryNotFound)
-        co_return QVariant();
-    if (job->error() != QKeychain::NoError)
-        throw keychainFailure(*job);
-    co_return job->textData();
-}
-
-QCoro::Task<QVariant> writeKey(QString key, QString value) {
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(key);
-    job->setInsecureFallback(false);
-    job->setTextData(value);
-    co_await finish(job);
-    co_return QVariant();
-}
-
-QCoro::Task<QVariant> deleteKey(QString key) {
-    auto* job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(key);
-    job->setInsecureFallback(false);
-    co_await finish(job); // deleting a missing key is not a failure
-    co_return QVariant();
-}
-
-QCoro::Task<QVariant> handle(QString method, QVariant arguments) {
+QCoro::Task<QVariant> handle(KeychainThread& keychain, QString method, QVariant arguments) {
     const QVariantMap args = arguments.toMap();
     const QString key = args.value(QStringLiteral("key")).toString();
     if (key.isEmpty())
         throw engine::PlatformException(QStringLiteral("bad-arguments"), QStringLiteral("A key is required"));
     if (method == QLatin1String("read"))
-        co_return co_await readKey(key);
-    if (method == QLatin1String("write"))
-        co_return co_await writeKey(key, args.value(QStringLiteral("value")).toString());
+        co_return co_await answerOf(
+            keychain.post([key](keychain::Store& store, keychain::Done done) { store.read(key, std::move(done)); }));
+    if (method == QLatin1String("write")) {
+        const QString value = args.value(QStringLiteral("value")).toString();
+        co_return co_await answerOf(keychain.post([key, value](keychain::Store& store, keychain::Done done) {
+            store.write(key, value, std::move(done));
+        }));
+    }
     if (method == QLatin1String("delete"))
-        co_return co_await deleteKey(key);
+        co_return co_await answerOf(
+            keychain.post([key](keychain::Store& store, keychain::Done done) { store.remove(key, std::move(done)); }));
     throw engine::MissingPluginException(engine::channels::secureStorage, method);
+}
+
+QString modulePath(const engine::Engine& engine) {
+    const QString app = engine.project().applicationLibrary;
+    const QString data = app.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
+                                       : QFileInfo(app).absolutePath();
+    return data + QStringLiteral("/plugins/keychain_store");
 }
 
 } // namespace
 
 void registerSecureStoragePlugin(engine::PluginRegistrar& registrar) {
-    registrar.setMethodHandler(engine::channels::secureStorage, &handle);
+    KeychainThread& keychain = KeychainThread::instance(modulePath(registrar.engine()));
+    registrar.setMethodHandler(engine::channels::secureStorage, [&keychain](QString method, QVariant arguments) {
+        return handle(keychain, std::move(method), std::move(arguments));
+    });
 }
 
 } // namespace host

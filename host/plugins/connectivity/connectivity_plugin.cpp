@@ -31,7 +31,10 @@ public:
     ~MonitorModule() { waitForLoader(); }
 
     // The monitor, or nullptr where the module cannot be loaded (the status then stays "unknown").
+    // Until the module is in, the answer always comes from the event loop, never within the call.
     static QCoro::Task<connectivity::Monitor*> monitor(std::shared_ptr<MonitorModule> self) {
+        if (self->_monitor || self->_failed)
+            co_return self->_monitor;
         if (!self->_loader) {
             QPromise<void> promise;
             self->_loaded = promise.future();
@@ -42,7 +45,7 @@ public:
             });
             self->_loader->start();
         }
-        if (!self->_loaded.isFinished()) {
+        {
             QFutureWatcher<void> watcher;
             watcher.setFuture(self->_loaded); // reports a load that finished meanwhile as well
             co_await qCoro(&watcher, &QFutureWatcherBase::finished);

@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QThread>
 #include <QVariantMap>
+#include <optional>
 
 namespace host {
 namespace {
@@ -147,24 +148,33 @@ QCoro::Task<QVariant> answerOf(QFuture<Answer> future) {
     co_return answer.value ? QVariant(*answer.value) : QVariant();
 }
 
+// Starts an operation on the keychain thread; nothing for a method the plug-in does not know. Not a coroutine:
+// the operations are built outside one.
+std::optional<QFuture<Answer>> start(KeychainThread& keychain, const QString& method, const QString& key,
+                                     const QVariantMap& args) {
+    if (method == QLatin1String("read"))
+        return keychain.post([key](keychain::Store& store, keychain::Done done) { store.read(key, std::move(done)); });
+    if (method == QLatin1String("write")) {
+        const QString value = args.value(QStringLiteral("value")).toString();
+        return keychain.post([key, value](keychain::Store& store, keychain::Done done) {
+            store.write(key, value, std::move(done));
+        });
+    }
+    if (method == QLatin1String("delete"))
+        return keychain.post(
+            [key](keychain::Store& store, keychain::Done done) { store.remove(key, std::move(done)); });
+    return std::nullopt;
+}
+
 QCoro::Task<QVariant> handle(KeychainThread& keychain, QString method, QVariant arguments) {
     const QVariantMap args = arguments.toMap();
     const QString key = args.value(QStringLiteral("key")).toString();
     if (key.isEmpty())
         throw engine::PlatformException(QStringLiteral("bad-arguments"), QStringLiteral("A key is required"));
-    if (method == QLatin1String("read"))
-        co_return co_await answerOf(
-            keychain.post([key](keychain::Store& store, keychain::Done done) { store.read(key, std::move(done)); }));
-    if (method == QLatin1String("write")) {
-        const QString value = args.value(QStringLiteral("value")).toString();
-        co_return co_await answerOf(keychain.post([key, value](keychain::Store& store, keychain::Done done) {
-            store.write(key, value, std::move(done));
-        }));
-    }
-    if (method == QLatin1String("delete"))
-        co_return co_await answerOf(
-            keychain.post([key](keychain::Store& store, keychain::Done done) { store.remove(key, std::move(done)); }));
-    throw engine::MissingPluginException(engine::channels::secureStorage, method);
+    std::optional<QFuture<Answer>> started = start(keychain, method, key, args);
+    if (!started)
+        throw engine::MissingPluginException(engine::channels::secureStorage, method);
+    co_return co_await answerOf(std::move(*started));
 }
 
 QString modulePath(const engine::Engine& engine) {

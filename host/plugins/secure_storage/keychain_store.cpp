@@ -65,13 +65,45 @@ void connectToSecretService() {
     if (!serviceGet || !unref || !errorFree)
         return;
     GError* error = nullptr;
-    if (void* service = serviceGet(kOpenSession, nullptr, &error)) {
-        unref(service); // libsecret keeps its own reference to the shared service
-    } else if (error) {
+    void* service = serviceGet(kOpenSession, nullptr, &error);
+    if (!service) {
         // No session bus or no service: the first job reports it as it did before.
-        qCDebug(lcKeychainStore) << "no Secret Service yet:" << error->message;
-        errorFree(error);
+        if (error) {
+            qCDebug(lcKeychainStore) << "no Secret Service yet:" << error->message;
+            errorFree(error);
+        }
+        return;
     }
+    unref(service); // libsecret keeps its own reference to the shared service
+
+    // One look-up that matches nothing, under QtKeychain's own schema: it has the service load its collections
+    // and libsecret set up its item types ahead of the first real read. Nothing matches, so nothing is unlocked
+    // and no prompt can appear.
+    struct SchemaAttribute {
+        const char* name;
+        int type; // SECRET_SCHEMA_ATTRIBUTE_STRING
+    };
+    struct Schema {
+        const char* name;
+        int flags;
+        SchemaAttribute attributes[32];
+        int reserved;
+        void* reserved1[7];
+    };
+    constexpr int kDontMatchName = 1 << 1; // SECRET_SCHEMA_DONT_MATCH_NAME
+    static const Schema schema{"org.qt.keychain", kDontMatchName, {{"user", 0}, {"server", 0}, {"type", 0}}, 0, {}};
+    using LookupSync = char* (*)(const Schema* schema, void* cancellable, GError** error, ...);
+    using PasswordFree = void (*)(char* password);
+    auto lookup = reinterpret_cast<LookupSync>(libsecret.resolve("secret_password_lookup_sync"));
+    auto passwordFree = reinterpret_cast<PasswordFree>(libsecret.resolve("secret_password_free"));
+    if (!lookup || !passwordFree)
+        return;
+    char* found = lookup(&schema, nullptr, &error, "user", "", "server", "quorvane-warm-up", "type", "none",
+                         static_cast<char*>(nullptr));
+    if (found)
+        passwordFree(found);
+    if (error)
+        errorFree(error);
 }
 
 template <typename Job> Job* newJob(const QString& key) {

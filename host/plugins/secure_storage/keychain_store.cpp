@@ -7,7 +7,7 @@
 namespace host::keychain {
 namespace {
 
-Q_LOGGING_CATEGORY(lcKeychainStore, "quorvane.keychain")
+Q_LOGGING_CATEGORY(lcKeychainStore, "quorvane.keychain", QtWarningMsg)
 
 const QString kService = QStringLiteral("quorvane");
 

@@ -9,8 +9,8 @@
 // client on the UI thread. Both sides are built together by the same compiler, so the interface is plain C++; the
 // module stays loaded until the process ends.
 //
-// Not thread-safe: the plug-in calls it, and gets its answers, on its one keychain thread only, which must run an
-// event loop.
+// The entry point is called once, on the plug-in's loading thread; after it has returned, the store is used, and
+// answers, on the UI thread only.
 namespace host::keychain {
 
 struct Answer {

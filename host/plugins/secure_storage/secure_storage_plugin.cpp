@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLibrary>
@@ -14,7 +13,9 @@
 #include <QPromise>
 #include <QThread>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace host {
 namespace {
@@ -24,20 +25,16 @@ Q_LOGGING_CATEGORY(lcSecureStorage, "quorvane.keychain")
 using keychain::Answer;
 using Operation = std::function<void(keychain::Store&, keychain::Done)>;
 
-// How long the end of the process waits for keychain writes still under way.
-constexpr int kShutdownWaitMs = 3000;
-
-// The keychain's own thread, one per process: QtKeychain keeps one job queue per process, and libsecret one
-// connection, both bound to the thread that first used them. It loads the store module as its first work, as soon
-// as the plug-in is registered, so the UI thread neither loads QtKeychain and libsecret nor waits on the Secret
-// Service's D-Bus traffic. Operations run in the order they are given; answers come back through futures.
-class KeychainThread {
+// The store module, one per process, loaded on a thread of its own that the first registration starts: mapping
+// QtKeychain and libsecret and connecting to the Secret Service (the module's entry does that) then overlap with
+// the building of the window instead of holding up the first read on the UI thread. The operations themselves
+// run on the UI thread, as QtKeychain's jobs expect, so an answer costs no extra hop between threads.
+class StoreLoader {
 public:
-    // The thread, started by the first registration with the module path it gives.
-    static KeychainThread& instance(const QString& modulePath) {
+    static StoreLoader& instance(const QString& modulePath) {
         if (!_instance) {
-            _instance = new KeychainThread(modulePath);
-            // Ends before the application object goes, after the last engine has shut down.
+            _instance = new StoreLoader(modulePath);
+            // A load still under way ends before the application object goes.
             qAddPostRoutine([] {
                 delete _instance;
                 _instance = nullptr;
@@ -46,135 +43,114 @@ public:
         return *_instance;
     }
 
-    QFuture<Answer> post(Operation operation) {
-        auto promise = std::make_shared<QPromise<Answer>>();
-        promise->start();
-        QFuture<Answer> future = promise->future();
-        QMetaObject::invokeMethod(
-            _context,
-            [this, operation = std::move(operation), promise] {
-                keychain::Store* store = loadStore();
-                if (!store) {
-                    promise->addResult(Answer{QStringLiteral("unavailable"),
-                                              QStringLiteral("The system keychain is not available: %1").arg(_loadError),
-                                              {}});
-                    promise->finish();
-                    return;
-                }
-                ++_running;
-                operation(*store, [this, promise](Answer answer) {
-                    promise->addResult(std::move(answer));
-                    promise->finish();
-                    --_running;
-                    quitWhenIdle();
-                });
-            },
-            Qt::QueuedConnection);
-        return future;
+    // The store, or nullptr with the reason in error(). Until the load has ended the answer comes from the event
+    // loop, never within the call.
+    QCoro::Task<keychain::Store*> store() {
+        if (!_done) {
+            {
+                QFutureWatcher<void> watcher;
+                watcher.setFuture(_loaded); // reports a load that ended meanwhile as well
+                co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+            }
+            if (!std::exchange(_done, true) && !_store)
+                qCWarning(lcSecureStorage) << "cannot load the keychain module:" << _error;
+        }
+        co_return _store;
     }
+
+    const QString& error() const { return _error; }
 
 private:
-    explicit KeychainThread(QString modulePath)
+    explicit StoreLoader(QString modulePath)
         : _library(std::move(modulePath)) {
         _library.setLoadHints(QLibrary::PreventUnloadHint);
-        _thread.setObjectName(QStringLiteral("keychain"));
-        _context = new QObject;
-        _context->moveToThread(&_thread);
-        QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater, Qt::DirectConnection);
-        _thread.start();
-        QMetaObject::invokeMethod(_context, [this] { loadStore(); }, Qt::QueuedConnection);
-    }
-
-    // Writes under way are finished first, so that a session saved just before the window closed is not lost;
-    // operations not yet started fail as "closed".
-    ~KeychainThread() {
-        QMetaObject::invokeMethod(
-            _context,
-            [this] {
-                _stopping = true;
-                quitWhenIdle();
-            },
-            Qt::QueuedConnection);
-        if (!_thread.wait(QDeadlineTimer(kShutdownWaitMs))) {
-            qCWarning(lcSecureStorage) << "keychain operations still under way at exit";
-            _thread.quit();
-            _thread.wait();
-        }
-    }
-
-    // On the keychain thread.
-    void quitWhenIdle() {
-        if (_stopping && _running == 0)
-            _thread.quit();
-    }
-
-    // On the keychain thread.
-    keychain::Store* loadStore() {
-        if (!_store && _loadError.isEmpty()) {
+        QPromise<void> promise;
+        _loaded = promise.future();
+        promise.start();
+        // Written by the loading thread before it finishes the promise, read on the UI thread only after.
+        _thread.reset(QThread::create([this, promise = std::move(promise)]() mutable {
             auto entry = reinterpret_cast<keychain::StoreEntry>(_library.resolve(keychain::kStoreSymbol));
             _store = entry ? entry() : nullptr;
-            if (!_store) {
-                _loadError = _library.errorString();
-                qCWarning(lcSecureStorage) << "cannot load the keychain module:" << _loadError;
-            }
-        }
-        return _store;
+            if (!_store)
+                _error = _library.errorString();
+            promise.finish();
+        }));
+        _thread->setObjectName(QStringLiteral("keychain-load"));
+        _thread->start();
     }
+    ~StoreLoader() { _thread->wait(); }
 
-    static inline KeychainThread* _instance = nullptr;
-    QThread _thread;
-    QObject* _context = nullptr; // lives on the thread; runs the posted operations
+    static inline StoreLoader* _instance = nullptr;
     QLibrary _library;
+    std::unique_ptr<QThread> _thread;
+    QFuture<void> _loaded;
     keychain::Store* _store = nullptr;
-    QString _loadError;
-    int _running = 0;
-    bool _stopping = false;
+    QString _error;
+    bool _done = false;
 };
 
-// Always answers from the event loop, never within the call, even when the keychain thread was quicker than the
-// caller, as the jobs on the UI thread used to: a failure thrown within the call runs through the callers'
-// coroutines before they first suspend, which the session read does not survive (a use after free under ASan).
+// Starts an operation on the store; its answer comes through the future. Not a coroutine: the callback is built
+// outside one.
+QFuture<Answer> startOn(keychain::Store& store, const Operation& operation) {
+    auto promise = std::make_shared<QPromise<Answer>>();
+    promise->start();
+    QFuture<Answer> future = promise->future();
+    operation(store, [promise](Answer answer) {
+        promise->addResult(std::move(answer));
+        promise->finish();
+    });
+    return future;
+}
+
+// Always answers from the event loop, never within the call, as QtKeychain's jobs do: a failure thrown within
+// the call runs through the callers' coroutines before they first suspend, which the session read does not
+// survive (a use after free under ASan).
 QCoro::Task<QVariant> answerOf(QFuture<Answer> future) {
     {
         QFutureWatcher<Answer> watcher;
         watcher.setFuture(future); // reports an answer that came meanwhile as well
         co_await qCoro(&watcher, &QFutureWatcherBase::finished);
     }
-    if (future.resultCount() == 0)
-        throw engine::PlatformException(QStringLiteral("closed"), QStringLiteral("The keychain has stopped"));
     const Answer answer = future.result();
     if (!answer.failure.isEmpty())
         throw engine::PlatformException(answer.failure, answer.message);
     co_return answer.value ? QVariant(*answer.value) : QVariant();
 }
 
-// Starts an operation on the keychain thread; nothing for a method the plug-in does not know. Not a coroutine:
-// the operations are built outside one.
-std::optional<QFuture<Answer>> start(KeychainThread& keychain, const QString& method, const QString& key,
-                                     const QVariantMap& args) {
+QCoro::Task<QVariant> run(StoreLoader& loader, Operation operation) {
+    keychain::Store* store = co_await loader.store();
+    if (!store)
+        throw engine::PlatformException(
+            QStringLiteral("unavailable"), QStringLiteral("The system keychain is not available: %1").arg(loader.error()));
+    const QFuture<Answer> future = startOn(*store, operation);
+    co_return co_await answerOf(future);
+}
+
+// The operation a call asks for; nothing for a method the plug-in does not know. Not a coroutine: the operations
+// are built outside one.
+std::optional<Operation> operationFor(const QString& method, const QString& key, const QVariantMap& args) {
     if (method == QLatin1String("read"))
-        return keychain.post([key](keychain::Store& store, keychain::Done done) { store.read(key, std::move(done)); });
+        return Operation([key](keychain::Store& store, keychain::Done done) { store.read(key, std::move(done)); });
     if (method == QLatin1String("write")) {
         const QString value = args.value(QStringLiteral("value")).toString();
-        return keychain.post([key, value](keychain::Store& store, keychain::Done done) {
+        return Operation([key, value](keychain::Store& store, keychain::Done done) {
             store.write(key, value, std::move(done));
         });
     }
     if (method == QLatin1String("delete"))
-        return keychain.post(
-            [key](keychain::Store& store, keychain::Done done) { store.remove(key, std::move(done)); });
+        return Operation([key](keychain::Store& store, keychain::Done done) { store.remove(key, std::move(done)); });
     return std::nullopt;
 }
 
-QCoro::Task<QVariant> handle(KeychainThread& keychain, QString method, QVariant arguments) {
+QCoro::Task<QVariant> handle(StoreLoader& loader, QString method, QVariant arguments) {
     const QVariantMap args = arguments.toMap();
     const QString key = args.value(QStringLiteral("key")).toString();
     if (key.isEmpty())
         throw engine::PlatformException(QStringLiteral("bad-arguments"), QStringLiteral("A key is required"));
-    std::optional<QFuture<Answer>> started = start(keychain, method, key, args);
-    if (!started)
+    std::optional<Operation> operation = operationFor(method, key, args);
+    if (!operation)
         throw engine::MissingPluginException(engine::channels::secureStorage, method);
-    co_return co_await answerOf(std::move(*started));
+    co_return co_await run(loader, std::move(*operation));
 }
 
 QString modulePath(const engine::Engine& engine) {
@@ -187,9 +163,9 @@ QString modulePath(const engine::Engine& engine) {
 } // namespace
 
 void registerSecureStoragePlugin(engine::PluginRegistrar& registrar) {
-    KeychainThread& keychain = KeychainThread::instance(modulePath(registrar.engine()));
-    registrar.setMethodHandler(engine::channels::secureStorage, [&keychain](QString method, QVariant arguments) {
-        return handle(keychain, std::move(method), std::move(arguments));
+    StoreLoader& loader = StoreLoader::instance(modulePath(registrar.engine()));
+    registrar.setMethodHandler(engine::channels::secureStorage, [&loader](QString method, QVariant arguments) {
+        return handle(loader, std::move(method), std::move(arguments));
     });
 }
 

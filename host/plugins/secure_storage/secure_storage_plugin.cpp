@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLibrary>
@@ -25,6 +26,9 @@ Q_LOGGING_CATEGORY(lcSecureStorage, "quorvane.keychain")
 using keychain::Answer;
 using Operation = std::function<void(keychain::Store&, keychain::Done)>;
 
+// How long the end of the process waits for the keychain module to finish loading.
+constexpr int kExitWaitMs = 2000;
+
 // The store module, one per process, loaded on a thread of its own that the first registration starts: mapping
 // QtKeychain and libsecret and connecting to the Secret Service (the module's entry does that) then overlap with
 // the building of the window instead of holding up the first read on the UI thread. The operations themselves
@@ -34,9 +38,14 @@ public:
     static StoreLoader& instance(const QString& modulePath) {
         if (!_instance) {
             _instance = new StoreLoader(modulePath);
-            // A load still under way ends before the application object goes.
+            // A load still under way ends before the application object goes. A connection to the Secret Service
+            // that hangs (the D-Bus time-out is 25 s) does not hold up the end of the process: past the deadline the
+            // loader is left, with its thread, to end with the process.
             qAddPostRoutine([] {
-                delete _instance;
+                if (_instance->_thread->wait(QDeadlineTimer(kExitWaitMs)))
+                    delete _instance;
+                else
+                    qCWarning(lcSecureStorage) << "the keychain was still connecting at exit";
                 _instance = nullptr;
             });
         }
@@ -78,7 +87,7 @@ private:
         _thread->setObjectName(QStringLiteral("keychain-load"));
         _thread->start();
     }
-    ~StoreLoader() { _thread->wait(); }
+    ~StoreLoader() = default;
 
     static inline StoreLoader* _instance = nullptr;
     QLibrary _library;

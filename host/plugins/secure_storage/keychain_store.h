@@ -30,8 +30,7 @@ public:
     virtual void remove(const QString& key, Done done) = 0;
 };
 
-// The module's one exported symbol: returns the store, which lives as long as the module. Its first call also
-// connects to the system's keychain service, so that the first read does not pay for it.
+// The module's one exported symbol: returns the store, which lives as long as the module.
 inline constexpr const char* kStoreSymbol = "quorvane_keychain_store";
 using StoreEntry = Store* (*)();
 

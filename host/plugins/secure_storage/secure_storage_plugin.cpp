@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QThread>
 #include <QVariantMap>
+#include <coroutine>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,23 +30,24 @@ using Operation = std::function<void(keychain::Store&, keychain::Done)>;
 // How long the end of the process waits for the keychain module to finish loading.
 constexpr int kExitWaitMs = 2000;
 
-// The store module, one per process, loaded on a thread of its own that the first registration starts: mapping
-// QtKeychain and libsecret and connecting to the Secret Service (the module's entry does that) then overlap with
-// the building of the window instead of holding up the first read on the UI thread. The operations themselves
-// run on the UI thread, as QtKeychain's jobs expect, so an answer costs no extra hop between threads.
+// The store module, one per process, loaded on a thread of its own that the first registration starts, so that
+// mapping QtKeychain overlaps with the building of the window instead of coming before main(). The operations
+// themselves run on the UI thread, as QtKeychain's jobs expect, so an answer costs no hop between threads.
+// (Connecting to the Secret Service on that thread as well was measured: the first read follows the registration
+// too closely for it to gain, and on two busy cores the first frame came later.)
 class StoreLoader {
 public:
     static StoreLoader& instance(const QString& modulePath) {
         if (!_instance) {
             _instance = new StoreLoader(modulePath);
-            // A load still under way ends before the application object goes. A connection to the Secret Service
-            // that hangs (the D-Bus time-out is 25 s) does not hold up the end of the process: past the deadline the
-            // loader is left, with its thread, to end with the process.
+            // A load still under way ends before the application object goes; one that hangs (a file system that
+            // does not answer) does not hold up the end of the process: past the deadline the loader is left, with
+            // its thread, to end with the process.
             qAddPostRoutine([] {
                 if (_instance->_thread->wait(QDeadlineTimer(kExitWaitMs)))
                     delete _instance;
                 else
-                    qCWarning(lcSecureStorage) << "the keychain was still connecting at exit";
+                    qCWarning(lcSecureStorage) << "the keychain module was still loading at exit";
                 _instance = nullptr;
             });
         }
@@ -98,32 +100,49 @@ private:
     bool _done = false;
 };
 
-// Starts an operation on the store; its answer comes through the future. Not a coroutine: the callback is built
-// outside one.
-QFuture<Answer> startOn(keychain::Store& store, const Operation& operation) {
-    auto promise = std::make_shared<QPromise<Answer>>();
-    promise->start();
-    QFuture<Answer> future = promise->future();
-    operation(store, [promise](Answer answer) {
-        promise->addResult(std::move(answer));
-        promise->finish();
-    });
-    return future;
-}
+// Where an operation's answer meets the coroutine that waits for it.
+struct Pending {
+    std::optional<Answer> answer;
+    std::coroutine_handle<> waiting;
+};
 
-// Always answers from the event loop, never within the call, as QtKeychain's jobs do: a failure thrown within
-// the call runs through the callers' coroutines before they first suspend, which the session read does not
-// survive (a use after free under ASan).
-QCoro::Task<QVariant> answerOf(QFuture<Answer> future) {
-    {
-        QFutureWatcher<Answer> watcher;
-        watcher.setFuture(future); // reports an answer that came meanwhile as well
-        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+// Resumes the waiting coroutine straight from the job's `finished`, as awaiting the job's signal did, not one
+// event-loop pass later behind the start-up's other events. QtKeychain's jobs never finish within `start()`;
+// should an answer come within the call all the same, the coroutine still resumes from the event loop: a failure
+// thrown within the call runs through the callers' coroutines before they first suspend, which the session read
+// does not survive (a use after free under ASan).
+class AnswerAwaiter {
+public:
+    explicit AnswerAwaiter(std::shared_ptr<Pending> pending)
+        : _pending(std::move(pending)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        _pending->waiting = waiting;
+        if (_pending->answer)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [pending = _pending] {
+                    if (const auto waiting = std::exchange(pending->waiting, {}))
+                        waiting.resume();
+                },
+                Qt::QueuedConnection);
     }
-    const Answer answer = future.result();
-    if (!answer.failure.isEmpty())
-        throw engine::PlatformException(answer.failure, answer.message);
-    co_return answer.value ? QVariant(*answer.value) : QVariant();
+    Answer await_resume() { return std::move(*_pending->answer); }
+
+private:
+    std::shared_ptr<Pending> _pending;
+};
+
+// Starts an operation on the store. Not a coroutine: the callback is built outside one.
+std::shared_ptr<Pending> startOn(keychain::Store& store, const Operation& operation) {
+    auto pending = std::make_shared<Pending>();
+    operation(store, [pending](Answer answer) {
+        pending->answer = std::move(answer);
+        if (const auto waiting = std::exchange(pending->waiting, {}))
+            waiting.resume();
+    });
+    return pending;
 }
 
 QCoro::Task<QVariant> run(StoreLoader& loader, Operation operation) {
@@ -131,8 +150,16 @@ QCoro::Task<QVariant> run(StoreLoader& loader, Operation operation) {
     if (!store)
         throw engine::PlatformException(
             QStringLiteral("unavailable"), QStringLiteral("The system keychain is not available: %1").arg(loader.error()));
-    const QFuture<Answer> future = startOn(*store, operation);
-    co_return co_await answerOf(future);
+    const std::shared_ptr<Pending> pending = startOn(*store, operation);
+    // A coroutine destroyed while it waits is not resumed.
+    struct Forget {
+        std::shared_ptr<Pending> pending;
+        ~Forget() { pending->waiting = {}; }
+    } forget{pending};
+    const Answer answer = co_await AnswerAwaiter(pending);
+    if (!answer.failure.isEmpty())
+        throw engine::PlatformException(answer.failure, answer.message);
+    co_return answer.value ? QVariant(*answer.value) : QVariant();
 }
 
 // The operation a call asks for; nothing for a method the plug-in does not know. Not a coroutine: the operations

@@ -3,8 +3,8 @@
 #include "host/app_loader.h"
 #include "host/command_line.h"
 #include "host/host_window.h"
-#include "host/plugins/connectivity/connectivity_plugin.h"
 #include "host/platform/platform_setup.h"
+#include "host/plugins/connectivity/connectivity_plugin.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
@@ -107,8 +107,10 @@ private Q_SLOTS:
         engine::Engine engine({QString(), QStringLiteral("/nonexistent/quorvane/data/app.so"), {}});
         host::registerConnectivityPlugin(engine.registrarFor(engine::channels::plugins::connectivity));
         QVariantList events;
-        const auto subscription = engine.eventChannel(engine::channels::connectivityEvents)
-                                      .listen([&events](const QVariant& event) { events << event; });
+        const auto subscription =
+            engine.eventChannel(engine::channels::connectivityEvents).listen([&events](const QVariant& event) {
+                events << event;
+            });
         QCOMPARE(awaitTask(engine.methodChannel(engine::channels::connectivity).invoke(QStringLiteral("check"))),
                  QVariant(QStringLiteral("unknown")));
         QTRY_COMPARE(events, QVariantList{QStringLiteral("unknown")});
@@ -120,7 +122,8 @@ private Q_SLOTS:
         host::registerConnectivityPlugin(engine.registrarFor(engine::channels::plugins::connectivity));
         const auto events = engine.eventChannel(engine::channels::connectivityEvents);
         QVariantList heard;
-        events.listen([&heard](const QVariant& event) { heard << QVariant(QStringLiteral("gone:") + event.toString()); })
+        events
+            .listen([&heard](const QVariant& event) { heard << QVariant(QStringLiteral("gone:") + event.toString()); })
             .cancel();
         // The question waits for the same load, so the early listener would have been answered by now.
         const QString status =

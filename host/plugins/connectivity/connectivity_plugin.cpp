@@ -51,7 +51,8 @@ public:
             co_await qCoro(&watcher, &QFutureWatcherBase::finished);
         }
         if (!self->_monitor && !self->_failed) {
-            auto entry = reinterpret_cast<connectivity::MonitorEntry>(self->_library.resolve(connectivity::kMonitorSymbol));
+            auto entry =
+                reinterpret_cast<connectivity::MonitorEntry>(self->_library.resolve(connectivity::kMonitorSymbol));
             self->_monitor = entry ? entry() : nullptr;
             self->_failed = !self->_monitor;
             if (self->_failed)

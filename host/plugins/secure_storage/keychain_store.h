@@ -14,8 +14,8 @@
 namespace host::keychain {
 
 struct Answer {
-    QString failure; // empty on success, else "unavailable", "access-denied" or "keychain-error"
-    QString message; // why it failed
+    QString failure;              // empty on success, else "unavailable", "access-denied" or "keychain-error"
+    QString message;              // why it failed
     std::optional<QString> value; // a read's value; nothing for a key that is not stored
 };
 

@@ -148,8 +148,8 @@ std::shared_ptr<Pending> startOn(keychain::Store& store, const Operation& operat
 QCoro::Task<QVariant> run(StoreLoader& loader, Operation operation) {
     keychain::Store* store = co_await loader.store();
     if (!store)
-        throw engine::PlatformException(
-            QStringLiteral("unavailable"), QStringLiteral("The system keychain is not available: %1").arg(loader.error()));
+        throw engine::PlatformException(QStringLiteral("unavailable"),
+                                        QStringLiteral("The system keychain is not available: %1").arg(loader.error()));
     const std::shared_ptr<Pending> pending = startOn(*store, operation);
     // A coroutine destroyed while it waits is not resumed.
     struct Forget {
@@ -169,9 +169,8 @@ std::optional<Operation> operationFor(const QString& method, const QString& key,
         return Operation([key](keychain::Store& store, keychain::Done done) { store.read(key, std::move(done)); });
     if (method == QLatin1String("write")) {
         const QString value = args.value(QStringLiteral("value")).toString();
-        return Operation([key, value](keychain::Store& store, keychain::Done done) {
-            store.write(key, value, std::move(done));
-        });
+        return Operation(
+            [key, value](keychain::Store& store, keychain::Done done) { store.write(key, value, std::move(done)); });
     }
     if (method == QLatin1String("delete"))
         return Operation([key](keychain::Store& store, keychain::Done done) { store.remove(key, std::move(done)); });

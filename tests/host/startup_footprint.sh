@@ -2,7 +2,8 @@
 # What the program pays for before its first frame: the application library exports its entry point alone, and
 # the heavy libraries behind the PDF and media plug-ins (Qt PDF, Qt Multimedia, the media module and LiveKit's
 # core, protobuf) are not loaded until a page first asks for them, nor the TLS back-end and OpenSSL before the first
-# request.
+# request. The program itself does not link Qt Network or QtKeychain (the connectivity and keychain plug-ins load
+# them from modules of their own), and the connectivity module waits for the first connectivity question.
 #
 #   startup_footprint.sh BIN_DIR
 set -uo pipefail
@@ -16,6 +17,14 @@ if [ "$exports" != "quorvane_app_main" ]; then
     echo "$exports" | head -20
     failed=1
 fi
+
+needed=$(readelf -d "$bin/quorvane" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')
+for linked in libQt6Network libqt6keychain; do
+    if grep -q "$linked" <<<"$needed"; then
+        echo "FAIL: quorvane links $linked, which is loaded before main()"
+        failed=1
+    fi
+done
 
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
@@ -31,7 +40,7 @@ if [ $status -ne 0 ] || ! grep -q '^first-frame' "$log/out"; then
 fi
 loaded=$(cat "$log"/ld.* | sed -nE 's/.*file=([^ ]+) \[[0-9]+\];  generating link map.*/\1/p' | sort -u)
 for heavy in libQt6Pdf libQt6Multimedia media_room_impl pdf_renderer rtc-node libprotobuf libqopensslbackend libssl.so \
-    /libcrypto.so; do
+    /libcrypto.so network_monitor; do
     if grep -q "$heavy" <<<"$loaded"; then
         echo "FAIL: $heavy is loaded before the first frame"
         failed=1

@@ -5,6 +5,7 @@
 #include "host/font_setup.h"
 #include "host/host_window.h"
 #include "host/platform/platform_setup.h"
+#include "host/plugins/connectivity/connectivity_plugin.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
@@ -133,6 +134,39 @@ private Q_SLOTS:
         } catch (const engine::PlatformException& e) {
             QCOMPARE(e.code(), QStringLiteral("bad-arguments"));
         }
+    }
+
+    // The connectivity plug-in answers from a module it loads on the first question; without the module the
+    // status is "unknown", on the method and on the events channel alike, never a failure.
+    void connectivityWithoutItsModuleIsUnknown() {
+        engine::Engine engine({QString(), QStringLiteral("/nonexistent/quorvane/data/app.so"), {}});
+        host::registerConnectivityPlugin(engine.registrarFor(engine::channels::plugins::connectivity));
+        QVariantList events;
+        const auto subscription =
+            engine.eventChannel(engine::channels::connectivityEvents).listen([&events](const QVariant& event) {
+                events << event;
+            });
+        QCOMPARE(awaitTask(engine.methodChannel(engine::channels::connectivity).invoke(QStringLiteral("check"))),
+                 QVariant(QStringLiteral("unknown")));
+        QTRY_COMPARE(events, QVariantList{QStringLiteral("unknown")});
+    }
+
+    // A listener that leaves while the module is still loading hears nothing later; the next one hears the status.
+    void connectivityListenerGoneBeforeTheLoadHearsNothing() {
+        engine::Engine engine({});
+        host::registerConnectivityPlugin(engine.registrarFor(engine::channels::plugins::connectivity));
+        const auto events = engine.eventChannel(engine::channels::connectivityEvents);
+        QVariantList heard;
+        events
+            .listen([&heard](const QVariant& event) { heard << QVariant(QStringLiteral("gone:") + event.toString()); })
+            .cancel();
+        // The question waits for the same load, so the early listener would have been answered by now.
+        const QString status =
+            awaitTask(engine.methodChannel(engine::channels::connectivity).invoke(QStringLiteral("check"))).toString();
+        QCoreApplication::processEvents();
+        QCOMPARE(heard, QVariantList{});
+        const auto subscription = events.listen([&heard](const QVariant& event) { heard << event; });
+        QTRY_COMPARE(heard, QVariantList{status});
     }
 
     void windowStaysHiddenUntilTheViewPaints() {

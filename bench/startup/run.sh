@@ -2,7 +2,9 @@
 # Time from process launch to the first painted frame, and resident memory then: quorvane against a bare
 # Qt Widgets window, alternating runs in the same session. Prints the medians and the ratios, once on the
 # offscreen platform and once on a real X server (Xvfb), where the X11 connection, fontconfig and the first
-# expose are costs a user pays too.
+# expose are costs a user pays too. On X11 both programs run as in a desktop session: inside a D-Bus session
+# of their own with an unlocked Secret Service (gnome-keyring), so the keychain reads at start-up are real
+# round trips, and no library tries to start a bus of its own for the display.
 # Budget: first frame within 1.5x the bare window's, memory within 25 MB of it.
 #
 #   STARTUP_RUNS=9                      runs of each program per platform
@@ -78,9 +80,23 @@ for platform in $platforms; do
             status=1
             continue
         fi
-        DISPLAY=":$display" QT_QPA_PLATFORM=xcb run_platform xcb "X11 platform on Xvfb" || status=1
+        if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
+            session=$(mktemp -d)
+            mkdir -p "$session/data" "$session/run" && chmod 700 "$session/run"
+            DISPLAY=":$display" XDG_DATA_HOME="$session/data" XDG_RUNTIME_DIR="$session/run" STARTUP_PLATFORMS=xcb-session \
+                dbus-run-session -- bash -c '
+                    eval "$(printf quorvane-bench | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+                    exec bash "$0"' "$0" 2> >(grep -v "^dbus-daemon" >&2) || status=1
+            rm -rf "$session"
+        else
+            echo "startup: no D-Bus session or gnome-keyring; X11 figures without a Secret Service" >&2
+            DISPLAY=":$display" QT_QPA_PLATFORM=xcb run_platform xcb "X11 platform on Xvfb" || status=1
+        fi
         kill "$xvfb" 2>/dev/null || true
         wait "$xvfb" 2>/dev/null || true
+        ;;
+    xcb-session) # the X11 run itself, inside the session above
+        QT_QPA_PLATFORM=xcb run_platform xcb "X11 platform on Xvfb, desktop session with a Secret Service" || status=1
         ;;
     *)
         echo "startup: unknown platform $platform" >&2

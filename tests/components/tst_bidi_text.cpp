@@ -267,6 +267,53 @@ private Q_SLOTS:
         label->render(&device);
         QCOMPARE(device.leftToRight(leftToRight), leftToRight);
     }
+
+    // A label lined up at the page's start sits at that edge whatever its text's direction, selectable (a text
+    // document inside) or not, and moves to the other edge when the page's direction changes.
+    void labelsAtPageStart_data() {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<bool>("selectable");
+        QTest::addColumn<QString>("text");
+        for (const bool selectable : {false, true}) {
+            const char* kind = selectable ? "selectable " : "";
+            QTest::addRow("%sarabic text on an english page", kind)
+                << Qt::LeftToRight << selectable << QStringLiteral("بيئة تجريبية: تعود البيانات إلى حالتها الأولى.");
+            QTest::addRow("%senglish text on an arabic page", kind)
+                << Qt::RightToLeft << selectable << QStringLiteral("Maintenance tonight.");
+        }
+    }
+    void labelsAtPageStart() {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(bool, selectable);
+        QFETCH(QString, text);
+        const auto extent = [](QLabel* label) {
+            TextRunRecorder device;
+            label->render(&device);
+            return device.extent();
+        };
+        const qreal slack = 4;
+        QWidget window;
+        window.setLayoutDirection(page);
+        QLabel* label = plainLabel(text, &window);
+        label->setWordWrap(selectable);
+        if (selectable)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        alignAtPageStart(label);
+        label->resize(700, 60);
+        auto [left, right] = extent(label);
+        QVERIFY(right > left);
+        if (page == Qt::LeftToRight)
+            QVERIFY2(left <= slack, qPrintable(QString::number(left)));
+        else
+            QVERIFY2(right >= label->width() - slack, qPrintable(QString::number(right)));
+
+        window.setLayoutDirection(page == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        std::tie(left, right) = extent(label);
+        if (page == Qt::LeftToRight)
+            QVERIFY2(right >= label->width() - slack, qPrintable(QString::number(right)));
+        else
+            QVERIFY2(left <= slack, qPrintable(QString::number(left)));
+    }
 };
 
 QTEST_MAIN(TestBidiText)

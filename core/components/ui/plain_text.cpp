@@ -1,7 +1,35 @@
 #include "core/components/ui/plain_text.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
+
+namespace {
+
+constexpr char kAtPageStartProperty[] = "quorvaneAtPageStart";
+
+void applyPageStart(QLabel* label) {
+    const Qt::Alignment side = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment((label->alignment() & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
+}
+
+// Keeps the edge when the label's direction changes (the language, or the label moving into a page).
+class PageStartAlignment : public QObject {
+public:
+    explicit PageStartAlignment(QLabel* label)
+        : QObject(label) {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            applyPageStart(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
+
+} // namespace
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -13,6 +41,14 @@ void setPlainText(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setProperty(kOutsideTextProperty, true);
     label->setText(text);
+}
+
+void alignAtPageStart(QLabel* label) {
+    if (!label->property(kAtPageStartProperty).toBool()) {
+        label->setProperty(kAtPageStartProperty, true);
+        new PageStartAlignment(label);
+    }
+    applyPageStart(label);
 }
 
 QString menuText(const QString& text) {

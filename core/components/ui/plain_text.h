@@ -24,6 +24,12 @@ QLabel* plainLabel(const QString& text = QString(), QWidget* parent = nullptr);
 // Shows `text` in `label` as plain text and marks the label as showing outside text.
 void setPlainText(QLabel* label, const QString& text);
 
+// Lines `label` up at the page's start edge whatever its text's own direction: a label otherwise aligns by
+// its text's direction, so an Arabic name beside an icon on an English page would sit at the far side. For a line
+// beside an icon or in a column of lines; the text itself is still laid out by its own direction. The label's
+// vertical alignment is kept, and the edge follows the label's layout direction when that changes.
+void alignAtPageStart(QLabel* label);
+
 // `text` for a menu entry, button or check box label: each "&" shows as itself.
 QString menuText(const QString& text);
 

@@ -175,6 +175,7 @@ void LiveClassroomRosterSheet::_sync() {
         texts->setSpacing(0);
         auto* name = plainLabel(entry.name.isEmpty() ? tr("طالب") : entry.name);
         name->setObjectName(QStringLiteral("rosterName"));
+        alignAtPageStart(name);
         texts->addWidget(name);
         if (entry.handRaised) {
             auto* raised = new QLabel(tr("رفع يده"));

@@ -35,6 +35,8 @@ PlatformNotice::PlatformNotice(ApiClient& api, QWidget* content, Timing timing, 
     _text->setWordWrap(true);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Beside its icon in either language, whatever the direction of the announcement's words.
+    alignAtPageStart(_text);
     auto* stripLayout = new QHBoxLayout(_strip);
     // Clear of the window's top edge, with room for two lines of Arabic script.
     stripLayout->setContentsMargins(20, 10, 20, 10);

@@ -33,8 +33,14 @@ FontSetup::FontSetup() {
 }
 
 FontSetup::~FontSetup() {
-    if (!_directoryGiven)
+    wait();
+}
+
+void FontSetup::wait() {
+    if (!_directoryGiven) {
+        _directoryGiven = true;
         _directory.set_value({});
+    }
     _worker->wait();
 }
 

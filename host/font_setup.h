@@ -26,6 +26,8 @@ public:
     void registerBundledFonts(const QString& directory);
 
     std::shared_future<void> done() const { return _done; }
+    // Waits for the worker to end (at once when it has); the worker then registers nothing more.
+    void wait();
 
 private:
     std::promise<QString> _directory;

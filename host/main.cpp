@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     const auto arguments = host::entryPointArguments(argc, argv);
 
     QApplication application(argc, argv);
+    // The worker uses the application object, so it is done before that object goes, whichever way main ends.
+    const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
     const QDir data(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
     fonts.registerBundledFonts(data.filePath(QStringLiteral("fonts")));
     engine::Engine engine(

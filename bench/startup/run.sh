@@ -5,14 +5,16 @@
 # expose are costs a user pays too. On X11 both programs run as in a desktop session: inside a D-Bus session
 # of their own with an unlocked Secret Service (gnome-keyring), so the keychain reads at start-up are real
 # round trips, and no library tries to start a bus of its own for the display.
-# Budget: first frame within 1.5x the bare window's, memory within 25 MB of it.
+# Budget: first frame within 1.5x the bare window's, memory within 25 MB of it. Beside each median, the middle half
+# of the runs (first to third quartile): on a shared 2-core machine single runs scatter by 10 % or more, so a move
+# of the ratio is real only when it is larger than that spread.
 #
-#   STARTUP_RUNS=9                      runs of each program per platform
+#   STARTUP_RUNS=15                     runs of each program per platform
 #   STARTUP_PLATFORMS="offscreen xcb"   which platforms; xcb starts its own Xvfb (skipped when Xvfb is missing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
-runs=${STARTUP_RUNS:-9}
+runs=${STARTUP_RUNS:-15}
 platforms=${STARTUP_PLATFORMS:-offscreen xcb}
 # The start page needs no server; point the client at an unused loopback port so nothing waits on a network.
 export QUORVANE_API_BASE_URL=${QUORVANE_API_BASE_URL:-http://127.0.0.1:9/api/v1}
@@ -26,6 +28,9 @@ measure() { # program → "ms rss_kb"
     sed -E 's/first-frame ms=([0-9.]+) rss_kb=([0-9]+)/\1 \2/' <<<"$out"
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+quartiles() { # → "q1 q3", nearest rank
+    sort -n | awk '{a[NR]=$1} END {q1=int((NR+3)/4); q3=int((3*NR+3)/4); print a[q1], a[q3]}'
+}
 
 run_platform() { # platform label
     local app_ms=() app_kb=() bare_ms=() bare_kb=() ms kb
@@ -41,14 +46,16 @@ run_platform() { # platform label
         read -r ms kb < <(measure "$build/bin/bench_bare_window")
         bare_ms+=("$ms") bare_kb+=("$kb")
     done
-    local am ak bm bk
+    local am ak bm bk aq bq
     am=$(printf '%s\n' "${app_ms[@]}" | median); ak=$(printf '%s\n' "${app_kb[@]}" | median)
     bm=$(printf '%s\n' "${bare_ms[@]}" | median); bk=$(printf '%s\n' "${bare_kb[@]}" | median)
-    awk -v am="$am" -v ak="$ak" -v bm="$bm" -v bk="$bk" -v runs="$runs" -v label="$2" \
+    aq=$(printf '%s\n' "${app_ms[@]}" | quartiles); bq=$(printf '%s\n' "${bare_ms[@]}" | quartiles)
+    awk -v am="$am" -v ak="$ak" -v bm="$bm" -v bk="$bk" -v aq="$aq" -v bq="$bq" -v runs="$runs" -v label="$2" \
         -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
         printf "startup (%d runs each, medians, %s; load average %s)\n", runs, label, load
-        printf "  quorvane     first frame %7.1f ms   resident %7.1f MB\n", am, ak / 1024
-        printf "  bare window  first frame %7.1f ms   resident %7.1f MB\n", bm, bk / 1024
+        split(aq, a, " "); split(bq, b, " ")
+        printf "  quorvane     first frame %7.1f ms   resident %7.1f MB   (middle half %.1f-%.1f ms)\n", am, ak / 1024, a[1], a[2]
+        printf "  bare window  first frame %7.1f ms   resident %7.1f MB   (middle half %.1f-%.1f ms)\n", bm, bk / 1024, b[1], b[2]
         printf "  ratio        first frame %7.2fx      memory +%.1f MB (budget 1.5x, +25 MB)\n", am / bm, (ak - bk) / 1024
     }'
 }

@@ -10,6 +10,9 @@ class Engine;
 namespace host {
 
 // Loads data/app.so and calls its entry point. The library stays loaded until unload().
+// It loads on the UI thread, once the window exists. Loading it on a worker thread from the top of main (with every
+// symbol bound there) was measured on two cores: the first frame came no earlier, since the toolkit's start and the
+// font set-up keep both cores busy by then.
 class AppLoader {
 public:
     // False with `error()` set when the library cannot be loaded, lacks the entry point, or refuses to start.

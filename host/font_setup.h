@@ -14,6 +14,8 @@ namespace host {
 // registered before the list is made, so the toolkit reads the system's fonts once. The application waits
 // for `done()` (engine::Engine::waitForFonts) before it first lays out text; nothing on the UI thread may
 // measure text before that.
+// (Warming the toolkit's fallback-font lists for the bundled families here as well was measured: the UI thread
+// then builds the same engines, and the first frame came no earlier.)
 class FontSetup {
 public:
     FontSetup();  // starts the worker with the font configuration

@@ -15,7 +15,7 @@ FontSetup::FontSetup() {
     _worker.reset(QThread::create([directory = _directory.get_future(), finished]() mutable {
         platform::prepareFontConfiguration();
         const QString path = directory.get();
-        if (!path.isEmpty()) {
+        if (!path.isEmpty() && !platform::addFontDirectory(path)) {
             const QDir dir(path);
             const auto files =
                 dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
@@ -23,9 +23,10 @@ FontSetup::FontSetup() {
                 if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
                     std::fprintf(stderr, "quorvane: cannot load the font %s\n", qPrintable(file));
             }
-            // Reads the system's fonts into the toolkit's list now rather than at the first text.
-            (void)QFontDatabase::families();
         }
+        // Reads the fonts into the toolkit's list now rather than at the first text.
+        if (!path.isEmpty())
+            (void)QFontDatabase::families();
         finished->set_value();
     }));
     _worker->setObjectName(QStringLiteral("font setup"));

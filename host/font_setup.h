@@ -10,8 +10,10 @@ namespace host {
 
 // Sets up the fonts on a worker thread while the toolkit and the application start, instead of on the UI
 // thread before the first frame: the process's font configuration first (host::platform), then, once the
-// application object exists, every bundled font file and the toolkit's list of fonts. The fonts are
-// registered before the list is made, so the toolkit reads the system's fonts once. The application waits
+// application object exists, the bundled fonts and the toolkit's list of fonts. The bundled folder joins the
+// font configuration (host::platform::addFontDirectory), whose cache spares reading the files at every start;
+// where it cannot, each file is registered with the toolkit. Either way the fonts are registered before the list
+// is made, so the toolkit reads the system's fonts once. The application waits
 // for `done()` (engine::Engine::waitForFonts) before it first lays out text; nothing on the UI thread may
 // measure text before that.
 // (Warming the toolkit's fallback-font lists for the bundled families here as well was measured: the UI thread

@@ -1,5 +1,7 @@
 #include "host/platform/platform_setup.h"
 
+#include <QFile>
+#include <QString>
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX)
@@ -39,6 +41,16 @@ void leaveOutCompressedFontCopies() {
 void prepareFontConfiguration() {
 #if defined(Q_OS_LINUX)
     leaveOutCompressedFontCopies();
+#endif
+}
+
+bool addFontDirectory(const QString& directory) {
+#if defined(Q_OS_LINUX)
+    const QByteArray path = QFile::encodeName(directory);
+    return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) == FcTrue;
+#else
+    Q_UNUSED(directory);
+    return false;
 #endif
 }
 

@@ -264,6 +264,27 @@ private Q_SLOTS:
     }
 
     // A logo named after the read began is the one shown; the early read of the default is dropped.
+    // A logo in another format than the packaged PNG still reads, whatever its name says.
+    void logoInAnotherFormatReads_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("jpeg") << QStringLiteral("logo.jpg");
+        QTest::newRow("jpeg named png") << QStringLiteral("logo.png");
+    }
+    void logoInAnotherFormatReads() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&file, "JPG"));
+        file.close();
+        brandlogo::setPath(file.fileName());
+        const QImage& read = brandlogo::image();
+        QCOMPARE(read.size(), QSize(30, 20));
+        QVERIFY(near(read.pixel(15, 10), Qt::red));
+    }
     void preloadYieldsToAPathSetLater_data() {
         QTest::addColumn<bool>("laterFileExists");
         QTest::newRow("branding logo") << true;

@@ -45,6 +45,9 @@ private Q_SLOTS:
         engine.waitForFonts();
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Cairo")));
         QVERIFY(QFontDatabase::bold(QStringLiteral("Cairo"), QStringLiteral("Bold")));
+        // The font configuration cached what it learnt of the folder; the folder goes, its cache with it.
+        FcDirCacheUnlink(reinterpret_cast<const FcChar8*>(QFile::encodeName(dir.path()).constData()),
+                         FcConfigGetCurrent());
     }
 
     // A program that ends before its application object exists still ends: the worker is not left waiting.

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QThreadPool>
 #include <future>
@@ -41,7 +43,13 @@ QString currentPath() {
 }
 
 QImage read(const QString& path) {
-    QImage image(path);
+    // The packaged logo is a PNG. Named, and with detection off, its format spares loading every image plug-in
+    // to ask whether it reads the file; another format (a logo given elsewhere) is detected on a second try.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull() && QFileInfo::exists(path))
+        image = QImage(path);
     if (!image.isNull())
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return image;

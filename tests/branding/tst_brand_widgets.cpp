@@ -263,7 +263,6 @@ private Q_SLOTS:
         QCOMPARE(drawn.toImage(), expectedDrawn);
     }
 
-    // A logo named after the read began is the one shown; the early read of the default is dropped.
     // A logo in another format than the packaged PNG still reads, whatever its name says.
     void logoInAnotherFormatReads_data() {
         QTest::addColumn<QString>("name");
@@ -285,6 +284,8 @@ private Q_SLOTS:
         QCOMPARE(read.size(), QSize(30, 20));
         QVERIFY(near(read.pixel(15, 10), Qt::red));
     }
+
+    // A logo named after the read began is the one shown; the early read of the default is dropped.
     void preloadYieldsToAPathSetLater_data() {
         QTest::addColumn<bool>("laterFileExists");
         QTest::newRow("branding logo") << true;

@@ -1,6 +1,7 @@
 #include "core/branding/ui/brand_image.h"
 #include "core/branding/ui/brand_logo.h"
 #include "core/branding/ui/brand_watermark.h"
+#include "core/branding/ui/logo_pixels.h"
 #include "core/branding/ui/network_image_cache.h"
 #include "core/components/ui/material_icons.h"
 #include "core/network/api_config.h"
@@ -261,6 +262,74 @@ private Q_SLOTS:
         const QPixmap drawn = brandlogo::pixmap(shown, ratio);
         QCOMPARE(drawn.devicePixelRatio(), ratio);
         QCOMPARE(drawn.toImage(), expectedDrawn);
+    }
+
+    // The build's ready pixels of the packaged logo show what decoding its PNG shows, whole and drawn at the start
+    // page's size.
+    void readyPixelsShowTheDecodedLogo() {
+        QFile packaged(brandlogo::defaultPath());
+        QVERIFY(packaged.open(QIODevice::ReadOnly));
+        const QByteArray checksum = logopixels::sourceChecksum(packaged.readAll());
+        QVERIFY(!logopixels::read(logopixels::path(packaged.fileName()), checksum).isNull());
+        QVERIFY(!logopixels::read(logopixels::path(packaged.fileName(), QSize(190, 190)), checksum).isNull());
+        brandlogo::preload(190, 1.0);
+        const QImage ready = brandlogo::image();
+        const QImage readyDrawn = brandlogo::pixmap(190, 1.0).toImage();
+
+        QTemporaryDir dir; // a copy of the PNG alone, decoded and drawn here
+        QVERIFY(dir.isValid());
+        const QString copy = dir.filePath(QStringLiteral("logo.png"));
+        QVERIFY(QFile::copy(packaged.fileName(), copy));
+        brandlogo::setPath(copy);
+        brandlogo::preload(190, 1.0);
+        QCOMPARE(brandlogo::image(), ready);
+        QCOMPARE(brandlogo::pixmap(190, 1.0).toImage(), readyDrawn);
+    }
+
+    // Pixels that do not belong to the PNG beside them, or are damaged, are not shown: the PNG is decoded.
+    void unsoundPixelsAreNotShown_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("sound") << QString() << true;
+        QTest::newRow("made from another logo") << QStringLiteral("other") << false;
+        QTest::newRow("cut short") << QStringLiteral("short") << false;
+        QTest::newRow("longer") << QStringLiteral("long") << false;
+        QTest::newRow("header damaged") << QStringLiteral("header") << false;
+        QTest::newRow("header only") << QStringLiteral("empty") << false;
+    }
+    void unsoundPixelsAreNotShown() {
+        QFETCH(QString, damage);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString png = dir.filePath(QStringLiteral("logo.png"));
+        const QByteArray blue = pngBytes(24, 12, Qt::blue);
+        QFile file(png);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(blue);
+        file.close();
+        // Red pixels, unlike the PNG, so that the test sees which of the two is shown.
+        QImage red(24, 12, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        const QString pixels = logopixels::path(png);
+        QVERIFY(logopixels::write(pixels, red, damage == QLatin1String("other") ? pngBytes(24, 12, Qt::green) : blue));
+        QFile written(pixels);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("short"))
+            QVERIFY(written.resize(written.size() - 4));
+        else if (damage == QLatin1String("long"))
+            written.write(QByteArray(written.size(), 'x'));
+        else if (damage == QLatin1String("header"))
+            written.write("X");
+        else if (damage == QLatin1String("empty"))
+            QVERIFY(written.resize(40));
+        written.close();
+
+        brandlogo::setPath(png);
+        brandlogo::preload(24, 1.0);
+        const QImage& logo = brandlogo::image();
+        QCOMPARE(logo.size(), QSize(24, 12));
+        QVERIFY(near(logo.pixel(5, 5), shown ? QColor(Qt::red) : QColor(Qt::blue)));
     }
 
     // A logo in another format than the packaged PNG still reads, whatever its name says.

@@ -1,10 +1,12 @@
 #include "core/branding/ui/brand_logo.h"
 
+#include "core/branding/ui/logo_pixels.h"
 #include "core/components/ui/material_icons.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QThreadPool>
@@ -42,22 +44,44 @@ QString currentPath() {
     return logo().path.value_or(defaultPath());
 }
 
-QImage read(const QString& path) {
-    // The packaged logo is a PNG. Named, and with detection off, its format spares loading every image plug-in
-    // to ask whether it reads the file; another format (a logo given elsewhere) is detected on a second try.
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
-    if (image.isNull() && QFileInfo::exists(path))
-        image = QImage(path);
-    if (!image.isNull())
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
-
 QImage scaledInto(const QImage& source, int side, qreal ratio) {
     const QSize target = source.size().scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio);
     return source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The logo at `path`, and its drawing at `side` and `ratio` when a side is given. The packaged logo comes with its
+// pixels ready (logopixels), whole and at the start page's sizes; without them, or for another file, the picture
+// is decoded and drawn here.
+Decoded decode(const QString& path, int side = 0, qreal ratio = 1.0) {
+    Decoded decoded;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return decoded;
+    const QByteArray bytes = file.readAll();
+    const QByteArray checksum = logopixels::sourceChecksum(bytes);
+    decoded.image = logopixels::read(logopixels::path(path), checksum);
+    if (decoded.image.isNull()) {
+        // The packaged logo is a PNG. Named, and with detection off, its format spares loading every image
+        // plug-in to ask whether it reads the file; another format (a logo given elsewhere) is detected after.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        decoded.image = reader.read();
+        if (decoded.image.isNull())
+            decoded.image = QImage::fromData(bytes);
+        if (!decoded.image.isNull())
+            decoded.image = decoded.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (decoded.image.isNull() || side <= 0)
+        return decoded;
+    const QSize target = decoded.image.size().scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio);
+    decoded.scaled = logopixels::read(logopixels::path(path, target), checksum);
+    if (decoded.scaled.size() != target)
+        decoded.scaled = scaledInto(decoded.image, side, ratio);
+    decoded.side = side;
+    decoded.ratio = ratio;
+    return decoded;
 }
 
 bool drawnAt(const Decoded& drawn, int side, qreal ratio) {
@@ -90,14 +114,7 @@ void preload(int side, qreal ratio) {
     // The worker touches nothing but its own copies and the promise.
     QThreadPool::globalInstance()->start([promise, path, side, ratio] {
         try {
-            Decoded decoded;
-            decoded.image = read(path);
-            if (!decoded.image.isNull() && side > 0) {
-                decoded.scaled = scaledInto(decoded.image, side, ratio);
-                decoded.side = side;
-                decoded.ratio = ratio;
-            }
-            promise->set_value(std::move(decoded));
+            promise->set_value(decode(path, side, ratio));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
@@ -118,7 +135,7 @@ const QImage& image() {
         }
         current.pending = {};
         if (!current.image)
-            current.image = read(path);
+            current.image = decode(path).image;
     }
     return *current.image;
 }

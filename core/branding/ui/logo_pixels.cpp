@@ -64,7 +64,8 @@ bool write(const QString& file, const QImage& image, const QByteArray& png) {
 
 QImage read(const QString& file, const QByteArray& checksum) {
     auto mapped = std::make_unique<QFile>(file);
-    if (checksum.size() != kChecksumSize || !mapped->open(QIODevice::ReadOnly) || mapped->size() < qint64(sizeof(Header)))
+    if (checksum.size() != kChecksumSize || !mapped->open(QIODevice::ReadOnly) ||
+        mapped->size() < qint64(sizeof(Header)))
         return {};
     uchar* data = mapped->map(0, mapped->size());
     if (!data)
@@ -82,8 +83,9 @@ QImage read(const QString& file, const QByteArray& checksum) {
     // image may go on another thread than this one.
     mapped->moveToThread(nullptr);
     QFile* owner = mapped.release();
-    return QImage(data + sizeof header, int(header.width), int(header.height), qsizetype(header.width) * 4,
-                  QImage::Format_ARGB32_Premultiplied, [](void* file) { delete static_cast<QFile*>(file); }, owner);
+    return QImage(
+        data + sizeof header, int(header.width), int(header.height), qsizetype(header.width) * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* file) { delete static_cast<QFile*>(file); }, owner);
 }
 
 } // namespace logopixels

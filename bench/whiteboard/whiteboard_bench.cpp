@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -146,9 +147,16 @@ int main(int argc, char** argv) {
             BoardPainter::paint(painter, kBoard, strokes);
         });
 
-        BoardCanvas canvas;
+        // As in the class page, the board is a widget inside a window; its size changes when the page's layout
+        // does (the roster or the PDF stage opening), within a window that keeps its own. What a window's first
+        // frame or its own resize costs (a new backing store) is the toolkit's, whatever it shows, so the window
+        // is shown and painted once before anything is measured.
+        QWidget window;
+        window.resize(kBoard);
+        BoardCanvas canvas(&window);
         canvas.resize(kBoard);
-        canvas.show();
+        window.show();
+        untilRedrawn(canvas, [] {});
         const Redraw snapshot = untilRedrawn(canvas, [&] { canvas.setStrokes(strokes); });
         const double rebuild = snapshot.totalMs;
         const double canvasFrame = medianMs(21, [&] { canvas.render(&frame); });

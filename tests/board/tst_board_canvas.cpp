@@ -387,6 +387,40 @@ private Q_SLOTS:
         QCOMPARE(shownPicture(canvas), paintedFromScratch(canvas.boardRect().size(), strokes));
     }
 
+    // A replaced list is redrawn over the picture in place, or into a new one when the board's size changed too;
+    // either is made white a band at a time first. No frame of the redraw shows the strokes of the list replaced,
+    // or anything but the new list's first strokes on white.
+    void replacedListNeverShowsTheOldStrokes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("same size") << QSize(400, 300);
+        QTest::newRow("new size") << QSize(480, 360);
+    }
+    void replacedListNeverShowsTheOldStrokes() {
+        QFETCH(QSize, size);
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.setStrokes(crossingStrokes(30));
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({400, 300}, crossingStrokes(30)));
+
+        canvas.setRebuildBudget(0us);
+        const QList<BoardStroke> replacement = crossingStrokes(12, 5);
+        canvas.setStrokes(replacement);
+        canvas.resize(size);
+        int frames = 0;
+        bool whiteOnly = false;
+        do {
+            const QImage shown = shownPicture(canvas); // a frame may draw the next slice first
+            const qsizetype drawn = canvas.strokesOnPicture();
+            QCOMPARE(shown, paintedFromScratch(size, replacement.mid(0, drawn)));
+            whiteOnly = whiteOnly || (canvas.rebuilding() && drawn == 0);
+            QCoreApplication::processEvents();
+        } while ((canvas.rebuilding() || canvas.strokesOnPicture() < replacement.size()) && ++frames < 1000);
+        QVERIFY(whiteOnly); // the white came first, over more than one turn
+        QCOMPARE(shownPicture(canvas), paintedFromScratch(size, replacement));
+    }
+
     // While the picture is redrawn at a new size, the board shows the previous picture scaled, with strokes
     // received since drawn over it, rather than an empty board or one filling up.
     void resizedBoardShowsThePreviousPictureUntilRedrawn() {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -178,9 +179,15 @@ void BoardCanvas::_startRebuild() {
         _previousDrawn = _cacheDrawn;
     }
     const qreal ratio = devicePixelRatioF();
-    _cache = QImage((QSizeF(boardRect().size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    _cache.setDevicePixelRatio(ratio);
-    _cache.fill(Qt::white);
+    const QSize pixels = (QSizeF(boardRect().size()) * ratio).toSize();
+    // A picture of another list at the same size is drawn over, in memory that is in place already. A new image's
+    // pages are each mapped at their first write, which for a large board takes longer than a turn: it is made
+    // white a band at a time, as part of the redraw.
+    if (_cache.size() != pixels || !qFuzzyCompare(_cache.devicePixelRatio(), ratio)) {
+        _cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        _cache.setDevicePixelRatio(ratio);
+    }
+    _cacheWhiteRows = 0;
     _cacheDrawn = 0;
     _cacheStale = false;
     _rebuilding = true;
@@ -194,6 +201,23 @@ bool BoardCanvas::_drawSlice(qint64 spentNs) {
     QElapsedTimer clock;
     clock.start();
     const qint64 budget = std::chrono::nanoseconds(_budget).count() - spentNs;
+    // White first (premultiplied white is all bits set), at least one band a turn; the strokes follow once it is
+    // whole, so that until then the board shows white.
+    if (_cacheWhiteRows < _cache.height()) {
+        const qsizetype rowBytes = _cache.bytesPerLine();
+        const int band = int(std::max<qsizetype>(1, kWhiteBandBytes / rowBytes));
+        uchar* bits = _cache.bits();
+        do {
+            const int rows = std::min(band, _cache.height() - _cacheWhiteRows);
+            std::memset(bits + _cacheWhiteRows * rowBytes, 0xFF, std::size_t(rows * rowBytes));
+            _cacheWhiteRows += rows;
+        } while (_cacheWhiteRows < _cache.height() && clock.nsecsElapsed() < budget);
+        if (_cacheWhiteRows < _cache.height()) {
+            _rebuilding = true;
+            _slices.start();
+            return false;
+        }
+    }
     const QSize board = boardRect().size();
     QRectF area;
     {
@@ -284,6 +308,8 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
                 BoardPainter::drawStroke(painter, board.size(), _strokes.at(i));
             painter.restore();
         }
+    } else if (_cacheWhiteRows < _cache.height()) {
+        painter.fillRect(exposed, Qt::white); // what the picture holds until it is white whole
     } else {
         painter.drawImage(QRectF(exposed), _cache, sourcePixels);
     }

@@ -50,8 +50,10 @@ public:
     void setCornerRadius(qreal radius);
 
     // The time one turn of the event loop may spend redrawing the image of finished strokes. At least one stroke
-    // is drawn per turn, so 0 draws one stroke a turn.
+    // is drawn per turn, so 0 draws one stroke a turn (and, while a new image is made white first, one band).
     static constexpr std::chrono::microseconds kDefaultRebuildBudget{4000};
+    // How much of the picture is made white between two looks at the clock.
+    static constexpr qsizetype kWhiteBandBytes = 256 * 1024;
     void setRebuildBudget(std::chrono::microseconds budget) { _budget = budget; }
 
     // How often the image of finished strokes has been started from scratch (for tests and the benchmark).
@@ -105,6 +107,7 @@ private:
     int _counter = 0;
 
     QImage _cache;             // the finished strokes on white, at the board's size × the device pixel ratio
+    int _cacheWhiteRows = 0;   // the first rows of `_cache` made white for the current redraw
     qsizetype _cacheDrawn = 0; // the first strokes of `_strokes` that are on `_cache`
     bool _cacheStale = true;   // the list was replaced since `_cache` was started
     bool _rebuilding = false;  // `_cache` is being redrawn a slice per turn

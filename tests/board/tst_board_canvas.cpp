@@ -387,6 +387,21 @@ private Q_SLOTS:
         QCOMPARE(shownPicture(canvas), paintedFromScratch(canvas.boardRect().size(), strokes));
     }
 
+    // Strokes onto an empty board all at once (a snapshot) are drawn from the next turn on, not within the call
+    // that brings them: that turn has handled the message already.
+    void snapshotOntoAnEmptyBoardStartsWithTheNextTurn() {
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QVERIFY(turnUntil([&] { return canvas.pictureReady(); }));
+        const QList<BoardStroke> strokes = crossingStrokes(20);
+        canvas.setStrokes(strokes);
+        QCOMPARE(canvas.strokesOnPicture(), 0);
+        QVERIFY(canvas.rebuilding());
+        QCOMPARE(boardPicture(canvas), paintedFromScratch({400, 300}, strokes));
+    }
+
     // A replaced list is redrawn over the picture in place, or into a new one when the board's size changed too;
     // either is made white a band at a time first. No frame of the redraw shows the strokes of the list replaced,
     // or anything but the new list's first strokes on white.

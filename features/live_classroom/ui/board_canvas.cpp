@@ -91,8 +91,13 @@ void BoardCanvas::setStrokes(const QList<BoardStroke>& strokes) {
         update();
         return;
     }
-    // Drawn onto the picture as they come; a long list of them (a snapshot onto an empty board) is spread over
-    // turns like a redraw.
+    // A stroke received is drawn onto the picture at once. Several at a time (a snapshot onto an empty board) are
+    // spread over turns like a redraw, starting with the next turn: the one that brought them has done its share.
+    if (_strokes.size() - shown > 1) {
+        _rebuilding = true;
+        _slices.start();
+        return;
+    }
     _drawSlice();
 }
 

@@ -13,10 +13,11 @@
 // strokes and, when drawing is allowed, taking pen input (mouse, touch or tablet) over the board.
 //
 // The finished strokes are kept drawn in an image of the board's size and device pixel ratio: a frame copies
-// that image and draws only the stroke in progress over it. Strokes added at the end of the list are drawn onto
-// the image as they come (constant time however full the board is); any other change of the list, a resize or
-// another pixel ratio redraws the image, starting at the next frame and spread over turns of the event loop, each
-// drawing strokes for at most the rebuild budget, so that a board of thousands of strokes never stalls the UI.
+// that image and draws only the stroke in progress over it. A stroke added at the end of the list is drawn onto
+// the image as it comes (constant time however full the board is), several added at once from the next turn on;
+// any other change of the list, a resize or another pixel ratio redraws the image, starting at the next frame and
+// spread over turns of the event loop, each drawing strokes for at most the rebuild budget, so that a board of
+// thousands of strokes never stalls the UI.
 // Meanwhile a resized board shows its previous picture scaled, with the strokes received since drawn over it, and
 // a replaced list (a snapshot) shows the strokes drawn so far. Strokes received during the redraw join it in
 // order; the picture it ends with is the one drawn from scratch. The stroke in progress is kept in an image of its

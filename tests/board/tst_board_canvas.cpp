@@ -177,6 +177,28 @@ private Q_SLOTS:
         QCOMPARE(d.last().points.size(), 34);
     }
 
+    // The stroke in progress is kept in an image from stroke to stroke: each starts clear of the one before, and a
+    // thinner pen taken up midway leaves nothing of the thicker one.
+    void eachStrokeStartsOnClearInk() {
+        DrawingCanvas d;
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        QTest::mouseMove(&d.canvas, QPoint(360, 40));
+        QCOMPARE(boardPicture(d.canvas).pixel(200, 44), kRed);
+        d.canvas.setPen(QStringLiteral("#FF0000"), 2, false);
+        const QImage thin = boardPicture(d.canvas);
+        QCOMPARE(thin.pixel(200, 40), kRed);
+        QCOMPARE(thin.pixel(200, 44), kWhite);
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(360, 40));
+
+        // Not handed back by the class: the next stroke shows alone.
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(40, 200));
+        QTest::mouseMove(&d.canvas, QPoint(360, 200));
+        const QImage second = boardPicture(d.canvas);
+        QCOMPARE(second.pixel(200, 200), kRed);
+        QCOMPARE(second.pixel(200, 40), kWhite);
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(360, 200));
+    }
+
     void viewerTakesNoInput() {
         DrawingCanvas d;
         d.canvas.setDrawingAllowed(false);

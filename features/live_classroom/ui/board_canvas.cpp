@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -320,19 +321,54 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     }
     if (!_points.isEmpty()) {
         _drawInk();
-        painter.drawImage(QRectF(exposed), _ink, sourcePixels);
+        // Only where the stroke has drawn: the rest of the image is clear, and reading it would cost its pages.
+        const QRectF inked(QPointF(_inkDirty.topLeft()) / ratio, QSizeF(_inkDirty.size()) / ratio);
+        const QRect target = inked.translated(board.topLeft()).toAlignedRect().intersected(exposed);
+        if (!target.isEmpty()) {
+            const QRect from = target.translated(-board.topLeft());
+            painter.drawImage(QRectF(target), _ink,
+                              QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio, from.height() * ratio));
+        }
     }
 }
+
+namespace {
+
+// A transparent image (premultiplied transparent is all bits clear) in memory handed out cleared: its pages are
+// mapped as strokes first reach them, so the first segment of a stroke does not wait for the whole image.
+QImage clearImage(QSize pixels, qreal ratio) {
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    void* data = pixels.isEmpty() ? nullptr : std::calloc(std::size_t(rowBytes) * std::size_t(pixels.height()), 1);
+    QImage image;
+    if (data)
+        image = QImage(
+            static_cast<uchar*>(data), pixels.width(), pixels.height(), rowBytes, QImage::Format_ARGB32_Premultiplied,
+            [](void* memory) { std::free(memory); }, data);
+    else {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace
 
 void BoardCanvas::_drawInk() {
     const QSize board = boardRect().size();
     const qreal ratio = devicePixelRatioF();
-    if (_ink.size() != _cache.size() || !qFuzzyCompare(_ink.devicePixelRatio(), ratio))
+    if (_ink.size() != _cache.size() || !qFuzzyCompare(_ink.devicePixelRatio(), ratio)) {
+        _ink = clearImage(_cache.size(), ratio);
+        _inkDirty = {};
         _inkDrawn = 0;
-    if (_inkDrawn == 0) {
-        _ink = QImage(_cache.size(), QImage::Format_ARGB32_Premultiplied);
-        _ink.setDevicePixelRatio(ratio);
-        _ink.fill(Qt::transparent);
+    }
+    if (_inkDrawn == 0 && !_inkDirty.isEmpty()) {
+        // The image is kept from stroke to stroke; only what the last one drew is cleared.
+        const qsizetype rowBytes = _ink.bytesPerLine();
+        uchar* bits = _ink.bits();
+        for (int y = _inkDirty.top(); y <= _inkDirty.bottom(); ++y)
+            std::memset(bits + y * rowBytes + qsizetype(_inkDirty.left()) * 4, 0, std::size_t(_inkDirty.width()) * 4);
+        _inkDirty = {};
     }
     const qsizetype count = _points.size() / 2;
     if (_inkDrawn >= count)
@@ -346,6 +382,9 @@ void BoardCanvas::_drawInk() {
     painter.setRenderHint(QPainter::Antialiasing);
     BoardPainter::drawStroke(painter, board, piece);
     _inkDrawn = count;
+    const QRectF bounds = BoardPainter::strokeBounds(board, piece);
+    _inkDirty |= QRectF(bounds.topLeft() * ratio, bounds.bottomRight() * ratio).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                 _ink.rect();
 }
 
 bool BoardCanvas::event(QEvent* event) {

@@ -120,4 +120,5 @@ private:
     int _rebuilds = 0;
     QImage _ink;             // the stroke in progress on a clear ground, drawn segment by segment
     qsizetype _inkDrawn = 0; // points of the stroke in progress already on `_ink`
+    QRect _inkDirty;         // the pixels of `_ink` drawn on since it was last cleared
 };

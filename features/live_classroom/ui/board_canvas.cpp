@@ -22,6 +22,24 @@ qint64 microsSinceEpoch() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// A transparent image (premultiplied transparent is all bits clear) in memory handed out cleared: its pages are
+// mapped as strokes first reach them, so the first segment of a stroke does not wait for the whole image.
+QImage clearImage(QSize pixels, qreal ratio) {
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    void* data = pixels.isEmpty() ? nullptr : std::calloc(std::size_t(rowBytes) * std::size_t(pixels.height()), 1);
+    if (!data) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
+    QImage image(
+        static_cast<uchar*>(data), pixels.width(), pixels.height(), rowBytes, QImage::Format_ARGB32_Premultiplied,
+        [](void* memory) { std::free(memory); }, data);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 } // namespace
 
 BoardCanvas::BoardCanvas(QWidget* parent)
@@ -331,28 +349,6 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
         }
     }
 }
-
-namespace {
-
-// A transparent image (premultiplied transparent is all bits clear) in memory handed out cleared: its pages are
-// mapped as strokes first reach them, so the first segment of a stroke does not wait for the whole image.
-QImage clearImage(QSize pixels, qreal ratio) {
-    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
-    void* data = pixels.isEmpty() ? nullptr : std::calloc(std::size_t(rowBytes) * std::size_t(pixels.height()), 1);
-    QImage image;
-    if (data)
-        image = QImage(
-            static_cast<uchar*>(data), pixels.width(), pixels.height(), rowBytes, QImage::Format_ARGB32_Premultiplied,
-            [](void* memory) { std::free(memory); }, data);
-    else {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-    }
-    image.setDevicePixelRatio(ratio);
-    return image;
-}
-
-} // namespace
 
 void BoardCanvas::_drawInk() {
     const QSize board = boardRect().size();

@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "logo_pixels: bad size %s\n", argv[i]);
             return 2;
         }
-        const QSize target = image.size().scaled(QSize(side, side), Qt::KeepAspectRatio);
-        const QImage drawn = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (!logopixels::write(logopixels::path(source, target), drawn, png))
+        const QImage drawn = logopixels::drawn(image, side, 1.0);
+        if (!logopixels::write(logopixels::path(source, drawn.size()), drawn, png))
             return 1;
     }
     return 0;

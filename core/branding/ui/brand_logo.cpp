@@ -44,11 +44,6 @@ QString currentPath() {
     return logo().path.value_or(defaultPath());
 }
 
-QImage scaledInto(const QImage& source, int side, qreal ratio) {
-    const QSize target = source.size().scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio);
-    return source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 // The logo at `path`, and its drawing at `side` and `ratio` when a side is given. The packaged logo comes with its
 // pixels ready (logopixels), whole and at the start page's sizes; without them, or for another file, the picture
 // is decoded and drawn here.
@@ -75,10 +70,10 @@ Decoded decode(const QString& path, int side = 0, qreal ratio = 1.0) {
     }
     if (decoded.image.isNull() || side <= 0)
         return decoded;
-    const QSize target = decoded.image.size().scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio);
+    const QSize target = logopixels::drawnSize(decoded.image.size(), side, ratio);
     decoded.scaled = logopixels::read(logopixels::path(path, target), checksum);
     if (decoded.scaled.size() != target)
-        decoded.scaled = scaledInto(decoded.image, side, ratio);
+        decoded.scaled = logopixels::drawn(decoded.image, side, ratio);
     decoded.side = side;
     decoded.ratio = ratio;
     return decoded;
@@ -146,7 +141,7 @@ QPixmap pixmap(int side, qreal ratio) {
         return {};
     Logo& current = logo();
     if (!drawnAt(current.drawn, side, ratio))
-        current.drawn = {source, scaledInto(source, side, ratio), side, ratio};
+        current.drawn = {source, logopixels::drawn(source, side, ratio), side, ratio};
     QPixmap result = QPixmap::fromImage(current.drawn.scaled);
     result.setDevicePixelRatio(ratio);
     return result;

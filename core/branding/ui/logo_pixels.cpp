@@ -27,6 +27,14 @@ static_assert(sizeof(Header) == 40 && sizeof(Header) % 4 == 0, "rows must start 
 
 } // namespace
 
+QSize drawnSize(QSize source, int side, qreal ratio) {
+    return source.scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio);
+}
+
+QImage drawn(const QImage& source, int side, qreal ratio) {
+    return source.scaled(drawnSize(source.size(), side, ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QString path(const QString& source, QSize size) {
     const QFileInfo info(source);
     const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();

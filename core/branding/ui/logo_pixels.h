@@ -12,6 +12,11 @@
 // as a null image, and the caller decodes the PNG.
 namespace logopixels {
 
+// `source` drawn into a square of `side` logical pixels at `ratio` ("contain", smooth scaling): what the logo widget
+// shows, and what the build keeps ready for the start page's sizes.
+QSize drawnSize(QSize source, int side, qreal ratio);
+QImage drawn(const QImage& source, int side, qreal ratio);
+
 // Where the drawing of `source` (a PNG) at `size` is kept; an empty size names the whole picture.
 QString path(const QString& source, QSize size = {});
 // The checksum a pixels file records of the PNG it was made from.

@@ -26,15 +26,20 @@
 
 namespace {
 
-// A w×h picture in one colour, as PNG bytes.
-QByteArray pngBytes(int w, int h, QColor colour) {
+// A w×h picture in one colour, as PNG bytes (or in another format).
+QByteArray pngBytes(int w, int h, QColor colour, const char* format = "PNG") {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QString dataUrl(const QByteArray& bytes) {
@@ -304,10 +309,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString png = dir.filePath(QStringLiteral("logo.png"));
         const QByteArray blue = pngBytes(24, 12, Qt::blue);
-        QFile file(png);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(blue);
-        file.close();
+        QVERIFY(writeFile(png, blue));
         // Red pixels, unlike the PNG, so that the test sees which of the two is shown.
         QImage red(24, 12, QImage::Format_ARGB32);
         red.fill(Qt::red);
@@ -342,13 +344,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QImage picture(30, 20, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(picture.save(&file, "JPG"));
-        file.close();
-        brandlogo::setPath(file.fileName());
+        const QString path = dir.filePath(name);
+        QVERIFY(writeFile(path, pngBytes(30, 20, Qt::red, "JPG")));
+        brandlogo::setPath(path);
         const QImage& read = brandlogo::image();
         QCOMPARE(read.size(), QSize(30, 20));
         QVERIFY(near(read.pixel(15, 10), Qt::red));
@@ -365,11 +363,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString later = dir.filePath(QStringLiteral("branding.png"));
-        if (laterFileExists) {
-            QFile file(later);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(pngBytes(24, 12, Qt::blue));
-        }
+        if (laterFileExists)
+            QVERIFY(writeFile(later, pngBytes(24, 12, Qt::blue)));
         brandlogo::preload(64, 1.0);
         brandlogo::setPath(later);
         const QImage shown = brandlogo::image();

@@ -180,8 +180,18 @@ void Engine::presentRootView(QWidget* view) {
 }
 
 void Engine::notifyFrame() {
+    _framePresented = true;
     if (auto callback = std::exchange(_firstFrameCallback, {}))
         callback();
+    for (auto& listener : std::exchange(_frameListeners, {}))
+        listener();
+}
+
+void Engine::whenFramePresented(std::function<void()> callback) {
+    if (_framePresented)
+        callback();
+    else
+        _frameListeners.push_back(std::move(callback));
 }
 
 void Engine::shutdown() {

@@ -77,6 +77,9 @@ public:
     // Called once by the host after the first frame of the root view has been painted.
     void setFirstFrameCallback(std::function<void()> callback) { _firstFrameCallback = std::move(callback); }
     void notifyFrame();
+    // For the application: `callback` runs once the first frame has been painted (at once if it has been),
+    // after the host's own callback.
+    void whenFramePresented(std::function<void()> callback);
 
     // The bundled fonts, which the host may register with the toolkit on a worker thread while the application
     // starts. The application waits for them before it first lays out text; when the host prepared none
@@ -98,6 +101,8 @@ private:
     std::vector<std::unique_ptr<PluginRegistrar>> _registrars;
     std::function<void(QWidget*)> _rootViewHandler;
     std::function<void()> _firstFrameCallback;
+    std::vector<std::function<void()>> _frameListeners;
+    bool _framePresented = false;
     std::vector<std::function<void()>> _shutdownHooks;
     std::shared_future<void> _fonts;
     QWidget* _rootView = nullptr;

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,8 +14,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,12 +22,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariantMap>
-
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -3,3 +3,6 @@
 
 #include "cmake/pch/pch_core.h"
 
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>

@@ -112,7 +112,7 @@ ApiClient::ApiClient(ApiConfig config, SecureStorageService& storage, Timing tim
     : _config(std::move(config))
     , _storage(storage)
     , _timing(timing)
-    , _transport(_config.baseUrl, LazySslConfiguration([this] { return _config.sslConfiguration(); })) {}
+    , _transport(_config.baseUrl, _config.tls) {}
 
 ApiClient::~ApiClient() = default;
 

@@ -1,8 +1,7 @@
 #include "core/network/api_config.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QSslSocket>
+#include <QStringList>
 
 #ifndef QUORVANE_API_BASE_URL_DEFAULT
 #define QUORVANE_API_BASE_URL_DEFAULT "https://api.quorvane.example/api/v1"
@@ -24,8 +23,48 @@ QString environment(const char* name) {
 bool ApiConfig::isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    // A URL's host is kept in its canonical form: an IPv4 address as four decimal numbers whatever form it was
+    // written in, an IPv6 address compressed and without brackets.
+    QUrl url;
+    url.setHost(host.startsWith(QLatin1Char('[')) || !host.contains(QLatin1Char(':')) ? host : u'[' + host + u']');
+    if (!url.isValid())
+        return false;
+    QString canonical = url.host();
+    if (canonical.startsWith(QLatin1String("::ffff:"), Qt::CaseInsensitive))
+        canonical = canonical.mid(7); // an IPv4 address mapped into IPv6
+    if (canonical == QLatin1String("::1"))
+        return true;
+    const QStringList parts = canonical.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        bool number = false;
+        part.toUInt(&number);
+        if (!number)
+            return false;
+    }
+    return parts.front() == QLatin1String("127");
+}
+
+QList<QByteArray> ApiConfig::certificatesFromPem(const QByteArray& pem) {
+    static const QByteArray begin = QByteArrayLiteral("-----BEGIN CERTIFICATE-----");
+    static const QByteArray end = QByteArrayLiteral("-----END CERTIFICATE-----");
+    QList<QByteArray> certificates;
+    qsizetype from = 0;
+    while ((from = pem.indexOf(begin, from)) >= 0) {
+        const qsizetype start = from + begin.size();
+        const qsizetype stop = pem.indexOf(end, start);
+        if (stop < 0)
+            break;
+        from = stop + end.size();
+        QByteArray base64 = pem.mid(start, stop - start);
+        base64.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
+        const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        // A certificate is a DER SEQUENCE.
+        if (decoded && decoded.decoded.size() > 2 && static_cast<quint8>(decoded.decoded.at(0)) == 0x30)
+            certificates << decoded.decoded;
+    }
+    return certificates;
 }
 
 ApiConfig ApiConfig::fromEnvironment() {
@@ -65,22 +104,11 @@ ApiConfig ApiConfig::fromSettings(const QString& baseUrl, const QString& caFile)
         QFile file(caFile);
         if (!file.open(QIODevice::ReadOnly))
             refuse(kCaFileVariable, caFile, file.errorString());
-        config.extraCaCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-        if (config.extraCaCertificates.isEmpty())
+        config.tls.extraCaCertificates = certificatesFromPem(file.readAll());
+        if (config.tls.extraCaCertificates.isEmpty())
             refuse(kCaFileVariable, caFile, QStringLiteral("no PEM certificate in the file"));
     }
     return config;
-}
-
-QSslConfiguration ApiConfig::sslConfiguration() const {
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!extraCaCertificates.isEmpty()) {
-        auto roots = ssl.caCertificates();
-        roots += extraCaCertificates;
-        ssl.setCaCertificates(roots);
-    }
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    return ssl;
 }
 
 QUrl ApiConfig::urlFor(const QString& path) const {

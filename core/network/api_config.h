@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/network/stack/network_stack.h"
+
+#include <QByteArray>
 #include <QList>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 #include <stdexcept>
@@ -28,16 +29,18 @@ public:
     // Validates one base URL (and optionally a CA file path); throws ApiConfigError.
     static ApiConfig fromSettings(const QString& baseUrl, const QString& caFile = {});
 
+    // "localhost", or an IPv4 or IPv6 address of the loopback network in any of the forms a URL accepts.
     static bool isLoopbackHost(const QString& host);
+    // The certificates (DER) of the PEM blocks in `pem`; a block that does not decode is left out.
+    static QList<QByteArray> certificatesFromPem(const QByteArray& pem);
 
     // e.g. https://api.example.org/api/v1 (no trailing slash)
     QUrl baseUrl;
     // The origin of baseUrl: scheme, host and port, no path.
     QUrl socketUrl;
-    QList<QSslCertificate> extraCaCertificates;
+    // What every connection trusts: the system's roots plus the extra certificates; the peer is always verified.
+    net::TlsSettings tls;
 
-    // The TLS settings every connection uses: the system's roots plus the extra certificates, peer verified.
-    QSslConfiguration sslConfiguration() const;
     // baseUrl with a request path such as "/auth/otp/send" appended.
     QUrl urlFor(const QString& path) const;
 };

@@ -1,118 +1,17 @@
 #include "core/network/http_transport.h"
 
+#include "core/network/stack/reply_awaiter.h"
+#include "core/network/stack/stack_loader.h"
 #include "core/utils/logging.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUrlQuery>
+#include <coroutine>
 
 namespace {
-
-// Watches one reply and aborts it when a phase takes too long: connecting, sending the body (when a send
-// time-out is set), or waiting between received bytes.
-class ReplyDeadline : public QObject {
-public:
-    ReplyDeadline(QNetworkReply* reply, const HttpRequest& request)
-        : QObject(reply)
-        , _reply(reply) {
-        _timer.setSingleShot(true);
-        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
-            _expired = _phase;
-            _reply->abort();
-        });
-        _sendTimeout = request.sendTimeout;
-        _receiveTimeout = request.receiveTimeout;
-        _arm(Phase::connecting, request.connectTimeout);
-
-        auto connected = [this] {
-            if (_phase == Phase::connecting)
-                _afterConnect();
-        };
-        QObject::connect(reply, &QNetworkReply::encrypted, this, connected);
-        QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-            if (_phase == Phase::connecting && sent > 0)
-                _afterConnect();
-            else if (_phase == Phase::sending)
-                _arm(Phase::sending, _sendTimeout);
-            else if (_phase == Phase::receiving)
-                _arm(Phase::receiving, _receiveTimeout);
-        });
-        QObject::connect(reply, &QNetworkReply::requestSent, this, [this] {
-            if (_phase == Phase::connecting || _phase == Phase::sending)
-                _arm(Phase::receiving, _receiveTimeout);
-        });
-        auto received = [this] {
-            if (_phase != Phase::done)
-                _arm(Phase::receiving, _receiveTimeout);
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, received);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, this, received);
-        QObject::connect(reply, &QNetworkReply::finished, this, [this] {
-            _phase = Phase::done;
-            _timer.stop();
-        });
-    }
-
-    enum class Phase { connecting, sending, receiving, done, none };
-    Phase expired() const { return _expired; }
-
-private:
-    void _afterConnect() {
-        if (_sendTimeout.count() > 0)
-            _arm(Phase::sending, _sendTimeout);
-        else
-            _arm(Phase::receiving, _receiveTimeout);
-    }
-    void _arm(Phase phase, std::chrono::milliseconds timeout) {
-        _phase = phase;
-        if (timeout.count() > 0)
-            _timer.start(timeout);
-        else
-            _timer.stop();
-    }
-
-    QNetworkReply* _reply;
-    QTimer _timer;
-    Phase _phase = Phase::none;
-    Phase _expired = Phase::none;
-    std::chrono::milliseconds _sendTimeout{0};
-    std::chrono::milliseconds _receiveTimeout{0};
-};
-
-HttpFailureType classify(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return HttpFailureType::badCertificate;
-    case QNetworkReply::OperationCanceledError:
-        return HttpFailureType::cancel;
-    case QNetworkReply::TimeoutError:
-        return HttpFailureType::connectionTimeout;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return HttpFailureType::connectionError;
-    default:
-        return HttpFailureType::unknown;
-    }
-}
 
 QUrl originOf(const QUrl& url) {
     QUrl origin;
@@ -122,7 +21,6 @@ QUrl originOf(const QUrl& url) {
     return origin;
 }
 
-const char* const kRedirectRefused = "quorvaneRedirectRefused";
 const QString kRedirectRefusedMessage = QStringLiteral("redirect to another origin refused");
 
 QString queryValue(const QVariant& value) {
@@ -171,12 +69,14 @@ HttpFailure::HttpFailure(HttpFailureType type, HttpRequest request, std::optiona
                 .arg(QString::fromLatin1(_request.method), _request.path, _message)
                 .toStdString()) {}
 
-HttpTransport::HttpTransport(QUrl baseUrl, LazySslConfiguration ssl)
+HttpTransport::HttpTransport(QUrl baseUrl, net::TlsSettings tls, net::StackLoader* loader)
     : _baseUrl(std::move(baseUrl))
     , _origin(originOf(_baseUrl))
-    , _ssl(std::move(ssl)) {
-    _manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    _manager.setAutoDeleteReplies(false);
+    , _tls(std::move(tls))
+    , _loader(loader ? *loader : net::StackLoader::global()) {}
+
+HttpTransport::~HttpTransport() {
+    *_alive = false;
 }
 
 QUrl HttpTransport::urlFor(const HttpRequest& request) const {
@@ -200,45 +100,74 @@ QUrl HttpTransport::urlFor(const HttpRequest& request) const {
     return url;
 }
 
+namespace {
+
+HttpFailureType failureType(net::Failure failure) {
+    switch (failure) {
+    case net::Failure::connectionTimeout:
+        return HttpFailureType::connectionTimeout;
+    case net::Failure::sendTimeout:
+        return HttpFailureType::sendTimeout;
+    case net::Failure::receiveTimeout:
+        return HttpFailureType::receiveTimeout;
+    case net::Failure::badCertificate:
+        return HttpFailureType::badCertificate;
+    case net::Failure::cancel:
+        return HttpFailureType::cancel;
+    case net::Failure::connectionError:
+        return HttpFailureType::connectionError;
+    default:
+        return HttpFailureType::unknown;
+    }
+}
+
+bool isTimeout(net::Failure failure) {
+    return failure == net::Failure::connectionTimeout || failure == net::Failure::sendTimeout ||
+           failure == net::Failure::receiveTimeout;
+}
+
+} // namespace
+
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
-    QNetworkRequest nr(urlFor(request));
-    nr.setSslConfiguration(_ssl.get());
-    nr.setTransferTimeout(0); // ReplyDeadline owns the time-outs
-    nr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    nr.setRawHeader("Accept", "application/json");
+    const std::shared_ptr<bool> alive = _alive;
+    if (!_client) {
+        net::Stack* stack = co_await _loader.ready();
+        if (!*alive)
+            co_await std::suspend_always{}; // the transport is gone: never resumed
+        if (!stack)
+            throw HttpFailure(HttpFailureType::connectionError, std::move(request), std::nullopt,
+                              QStringLiteral("the network stack is not available: %1").arg(_loader.error()));
+        if (!_client)
+            _client = stack->httpClient();
+    }
+
+    net::Request exchange;
+    exchange.method = request.method;
+    exchange.url = urlFor(request);
+    exchange.body = request.body;
+    exchange.tls = _tls;
+    exchange.connectTimeout = request.connectTimeout;
+    exchange.sendTimeout = request.sendTimeout;
+    exchange.receiveTimeout = request.receiveTimeout;
+    exchange.headers.emplaceBack("Accept", "application/json");
     if (!request.contentType.isEmpty())
-        nr.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    for (const auto& [name, value] : request.headers)
-        nr.setRawHeader(name, value);
+        exchange.headers.emplaceBack("Content-Type", request.contentType);
+    exchange.headers.append(request.headers);
+    exchange.allowRedirect = [origin = _origin, from = exchange.url](const QUrl& target) {
+        if (originOf(target) == origin)
+            return true;
+        qCWarning(lcHttp).noquote() << "refused a redirect of" << from.path()
+                                    << "to another origin:" << originOf(target).toString();
+        return false;
+    };
 
-    // Without a body no upload device is made, so the reply reports the request as sent and the receive
-    // time-out takes over from the connect time-out.
-    QPointer<QNetworkReply> reply = request.body.isEmpty()
-                                        ? _manager.sendCustomRequest(nr, request.method)
-                                        : _manager.sendCustomRequest(nr, request.method, request.body);
-    auto* deadline = new ReplyDeadline(reply, request);
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply = reply.data(), origin = _origin](const QUrl& to) {
-                         const QUrl target = reply->url().resolved(to);
-                         if (originOf(target) == origin) {
-                             Q_EMIT reply->redirectAllowed();
-                             return;
-                         }
-                         qCWarning(lcHttp).noquote() << "refused a redirect of" << reply->url().path()
-                                                     << "to another origin:" << originOf(target).toString();
-                         reply->setProperty(kRedirectRefused, true);
-                         reply->abort();
-                     });
-    co_await reply.data();
+    net::Reply reply = co_await net::sendAndWait(*_client, std::move(exchange));
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::optional<HttpResponse> response;
-    if (statusAttribute.isValid()) {
+    if (reply.status) {
         response.emplace();
-        response->status = statusAttribute.toInt();
-        response->body = reply->readAll();
+        response->status = *reply.status;
+        response->body = std::move(reply.body);
         if (!request.rawBody && !response->body.isEmpty()) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(response->body, &error);
@@ -247,35 +176,20 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
         }
     }
 
-    const auto networkError = reply->error();
-    if (response && response->status >= 200 && response->status < 300 && networkError == QNetworkReply::NoError &&
-        deadline->expired() == ReplyDeadline::Phase::none)
+    if (response && response->status >= 200 && response->status < 300 && reply.failure == net::Failure::none)
         co_return std::move(*response);
 
-    if (reply->property(kRedirectRefused).toBool()) {
+    if (reply.failure == net::Failure::redirectRefused)
         throw HttpFailure(HttpFailureType::unknown, std::move(request), std::nullopt, kRedirectRefusedMessage);
-    }
 
-    HttpFailureType type;
-    switch (deadline->expired()) {
-    case ReplyDeadline::Phase::connecting:
-        type = HttpFailureType::connectionTimeout;
-        break;
-    case ReplyDeadline::Phase::sending:
-        type = HttpFailureType::sendTimeout;
-        break;
-    case ReplyDeadline::Phase::receiving:
-        type = HttpFailureType::receiveTimeout;
-        break;
-    default:
-        type = response ? HttpFailureType::badResponse : classify(networkError);
-        break;
-    }
+    // A phase that ran out of time counts as such even when the server had begun to answer.
+    const HttpFailureType type =
+        isTimeout(reply.failure) || !response ? failureType(reply.failure) : HttpFailureType::badResponse;
     if (type != HttpFailureType::badResponse)
         response.reset();
     const QString message = type == HttpFailureType::badResponse
                                 ? QStringLiteral("HTTP status %1").arg(response->status)
-                                : reply->errorString();
+                                : reply.errorString;
     throw HttpFailure(type, std::move(request), std::move(response), message);
 }
 

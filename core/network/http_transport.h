@@ -1,19 +1,18 @@
 #pragma once
 
-#include "core/network/lazy_ssl_configuration.h"
+#include "core/network/stack/network_stack.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <chrono>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -93,12 +92,20 @@ struct FormData {
     QList<FormFile> files;
 };
 
-// Sends requests over QNetworkAccessManager with the connect / send / receive time-outs of each request.
+namespace net {
+class StackLoader;
+}
+
+// Sends requests over the network stack with the connect / send / receive time-outs of each request. The first
+// request waits for the stack when it is still loading.
 // Redirects are followed only within the base URL's origin (scheme, host and port): the request's headers,
 // the bearer token among them, never go to another server. A redirect elsewhere fails the request.
+// Destroying the transport drops the requests under way: their coroutines are never resumed.
 class HttpTransport {
 public:
-    HttpTransport(QUrl baseUrl, LazySslConfiguration ssl);
+    // `loader`: the application's (net::StackLoader::global()) when not given.
+    HttpTransport(QUrl baseUrl, net::TlsSettings tls, net::StackLoader* loader = nullptr);
+    ~HttpTransport();
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QUrl urlFor(const HttpRequest& request) const;
@@ -109,6 +116,10 @@ public:
 private:
     QUrl _baseUrl;
     QUrl _origin;
-    LazySslConfiguration _ssl;
-    QNetworkAccessManager _manager;
+    net::TlsSettings _tls;
+    net::StackLoader& _loader;
+    // Made with the first request, once the stack is there.
+    std::unique_ptr<net::HttpClient> _client;
+    // Cleared when the transport goes, so a request that waited for the stack leaves it alone.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

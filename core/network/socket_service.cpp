@@ -84,15 +84,15 @@ std::optional<QList<QJsonObject>> objectList(const QJsonValue& value) {
 
 SocketService::SocketService(SecureStorageService& storage, ApiClient& api, Timing timing, QObject* parent)
     : SocketService([storage = &storage] { return storedToken(storage); }, [api = &api] { return renewedToken(api); },
-                    api.config().socketUrl, api.config().sslConfiguration(), std::move(timing), parent) {}
+                    api.config().socketUrl, api.config().tls, std::move(timing), parent) {}
 
-SocketService::SocketService(TokenReader readToken, TokenRenewer renew, QUrl socketUrl, QSslConfiguration ssl,
+SocketService::SocketService(TokenReader readToken, TokenRenewer renew, QUrl socketUrl, net::TlsSettings tls,
                              Timing timing, QObject* parent)
     : QObject(parent)
     , _readToken(std::move(readToken))
     , _renew(std::move(renew))
     , _url(std::move(socketUrl))
-    , _ssl(std::move(ssl))
+    , _tls(std::move(tls))
     , _timing(std::move(timing)) {
     _url.setPath(kNamespace);
 }
@@ -111,7 +111,7 @@ QCoro::Task<> SocketService::connect(std::function<void()> onReconnect) {
     _onReconnect = std::move(onReconnect);
 
     socketio::ClientOptions options = _timing.client;
-    options.sslConfiguration = _ssl;
+    options.tls = _tls;
     options.auth = [read = _readToken] { return authObject(read); };
     auto* socket = new socketio::Client(_url, std::move(options), this);
     _socket = socket;

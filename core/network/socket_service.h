@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -57,7 +56,7 @@ public:
     // certificates of its configuration.
     SocketService(SecureStorageService& storage, ApiClient& api, Timing timing = {}, QObject* parent = nullptr);
     // `socketUrl`: the platform's origin (scheme, host, port). Without `renew`, a refused sign-in is final.
-    SocketService(TokenReader readToken, TokenRenewer renew, QUrl socketUrl, QSslConfiguration ssl, Timing timing = {},
+    SocketService(TokenReader readToken, TokenRenewer renew, QUrl socketUrl, net::TlsSettings tls, Timing timing = {},
                   QObject* parent = nullptr);
     ~SocketService() override;
 
@@ -127,7 +126,7 @@ private:
     TokenReader _readToken;
     TokenRenewer _renew;
     QUrl _url;
-    QSslConfiguration _ssl;
+    net::TlsSettings _tls;
     Timing _timing;
     QPointer<socketio::Client> _socket;
     std::function<void()> _onReconnect;

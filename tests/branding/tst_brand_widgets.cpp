@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(untrusting.load(address)).isNull());
         QCOMPARE(server.count("GET", QStringLiteral("/pictures/teacher.png")), 0);
 
-        NetworkImageCache trusting(ApiConfig::fromSettings(server.baseUrl(), tls.caFile).sslConfiguration());
+        NetworkImageCache trusting(ApiConfig::fromSettings(server.baseUrl(), tls.caFile).tls);
         QCOMPARE(awaitTask(trusting.load(address)).size(), QSize(8, 8));
         QVERIFY(!trusting.cached(address).isNull());
     }

@@ -257,7 +257,7 @@ private Q_SLOTS:
         QUrl url = _standin->config().socketUrl;
         url.setPath(nsp);
         socketio::ClientOptions options;
-        options.sslConfiguration = _standin->config().sslConfiguration();
+        options.tls = _standin->config().tls;
         options.auth = [sent]() -> QCoro::Task<QJsonObject> {
             QJsonObject auth;
             if (sent)

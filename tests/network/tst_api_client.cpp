@@ -582,23 +582,6 @@ private Q_SLOTS:
         QCOMPARE(e.message(),
                  QStringLiteral("تعذر التحقق من شهادة الأمان. افتح رابط المنصة عبر HTTPS وتحقق من تاريخ الجهاز."));
     }
-
-    // The TLS settings (the system's roots) are read by the first request, once, and not when the transport is
-    // made at start-up.
-    void transportReadsItsTlsSettingsOnTheFirstRequest() {
-        _server->onJson("GET", QStringLiteral("/ping"), 200, QJsonObject{{QStringLiteral("data"), QJsonObject{}}});
-        int made = 0;
-        HttpTransport transport(QUrl(_server->baseUrl()), LazySslConfiguration([&made] {
-                                    ++made;
-                                    return QSslConfiguration::defaultConfiguration();
-                                }));
-        QCOMPARE(made, 0);
-        HttpRequest request;
-        request.path = QStringLiteral("/ping");
-        QCOMPARE(awaitTask(transport.send(request)).status, 200);
-        QCOMPARE(awaitTask(transport.send(request)).status, 200);
-        QCOMPARE(made, 1);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestApiClient)

@@ -1,5 +1,6 @@
 #include "tests/support/standin.h"
 
+#include "core/network/stack/qt_network_stack.h"
 #include "tests/support/await_task.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -32,7 +33,7 @@ Standin::Standin()
 
 QCoro::Task<QJsonValue> Standin::_send(QByteArray method, QUrl url, QJsonObject body) {
     QNetworkRequest request(url);
-    request.setSslConfiguration(_config.sslConfiguration());
+    request.setSslConfiguration(net::qt::sslConfiguration(_config.tls));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     std::unique_ptr<QNetworkReply> reply(_manager.sendCustomRequest(request, method, payload));

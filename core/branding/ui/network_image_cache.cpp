@@ -1,49 +1,40 @@
 #include "core/branding/ui/network_image_cache.h"
 
 #include "core/network/api_config.h"
+#include "core/network/stack/reply_awaiter.h"
+#include "core/network/stack/stack_loader.h"
 #include "core/utils/shared_task.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkReply>
-#include <QSslSocket>
 
 namespace {
 const QString kHttps = QStringLiteral("https");
 const QString kHttp = QStringLiteral("http");
 } // namespace
 
-NetworkImageCache::NetworkImageCache(LazySslConfiguration ssl, QObject* parent)
-    : NetworkImageCache(std::move(ssl), Timing{}, parent) {}
+NetworkImageCache::NetworkImageCache(net::TlsSettings tls, QObject* parent)
+    : NetworkImageCache(std::move(tls), Timing{}, parent) {}
 
-NetworkImageCache::NetworkImageCache(LazySslConfiguration ssl, Timing timing, QObject* parent)
+NetworkImageCache::NetworkImageCache(net::TlsSettings tls, Timing timing, QObject* parent, net::StackLoader* loader)
     : QObject(parent)
-    , _ssl(std::move(ssl))
+    , _tls(std::move(tls))
     , _timing(timing)
-    , _images(static_cast<int>(kCacheBytes / 1024)) {
-    _manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    _manager.setAutoDeleteReplies(false);
-}
+    , _loader(loader ? *loader : net::StackLoader::global())
+    , _images(static_cast<int>(kCacheBytes / 1024)) {}
 
 NetworkImageCache::~NetworkImageCache() {
     *_alive = false;
-    // Waiting fetches end now (aborting finishes each reply), so no coroutine is left suspended for good.
-    const auto replies = _replies;
-    for (QNetworkReply* reply : replies)
-        reply->abort();
+    // Waiting fetches end now (aborting reports each one), so no coroutine is left suspended for good.
+    const auto calls = _calls;
+    for (const auto& call : calls)
+        call->abort();
 }
 
 NetworkImageCache& NetworkImageCache::shared() {
     static QPointer<NetworkImageCache> instance;
     if (!instance)
-        instance = new NetworkImageCache(lazyDefaultSsl(), Timing{}, QCoreApplication::instance());
+        instance = new NetworkImageCache({}, Timing{}, QCoreApplication::instance());
     return *instance;
-}
-
-QSslConfiguration NetworkImageCache::defaultSslConfiguration() {
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    return ssl;
 }
 
 bool NetworkImageCache::isAllowed(const QUrl& url) {
@@ -85,36 +76,36 @@ QCoro::Task<QImage> NetworkImageCache::load(QUrl url) {
 }
 
 QCoro::Task<QImage> NetworkImageCache::_fetch(QUrl url) {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(_ssl.get());
-    request.setTransferTimeout(static_cast<int>(_timing.transfer.count()));
-    request.setMaximumRedirectsAllowed(5);
-
-    QNetworkReply* reply = _manager.get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    _replies.insert(reply);
-    // Redirects must keep to the same rule as the first address.
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isAllowed(target))
-            Q_EMIT reply->redirectAllowed();
-        else
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxImageBytes || total > kMaxImageBytes)
-            reply->abort();
-    });
-
     const std::shared_ptr<bool> alive = _alive;
-    co_await reply;
+    if (!_client) {
+        net::Stack* stack = co_await _loader.ready();
+        if (!*alive || !stack)
+            co_return QImage();
+        if (!_client)
+            _client = stack->httpClient();
+    }
+
+    net::Request request;
+    request.url = url;
+    request.tls = _tls;
+    request.connectTimeout = _timing.transfer;
+    request.receiveTimeout = _timing.transfer;
+    // Redirects must keep to the same rule as the first address.
+    request.allowRedirect = &isAllowed;
+    request.maxRedirects = 5;
+    request.maxBodyBytes = kMaxImageBytes;
+
+    std::shared_ptr<net::Call> call;
+    auto sent = net::sendAndWait(*_client, std::move(request), &call);
+    _calls.append(call);
+    const net::Reply reply = co_await std::move(sent);
     if (!*alive)
         co_return QImage();
-    _replies.remove(reply);
+    _calls.removeOne(call);
 
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply.failure != net::Failure::none || !reply.status || *reply.status < 200 || *reply.status >= 300)
         co_return QImage();
-    const QByteArray bytes = reply->readAll();
-    QImage image = QImage::fromData(bytes);
+    QImage image = QImage::fromData(reply.body);
     if (image.isNull())
         co_return QImage();
     const auto cost = static_cast<int>(std::max<qint64>(1, image.sizeInBytes() / 1024));

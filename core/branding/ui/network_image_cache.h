@@ -1,26 +1,26 @@
 #pragma once
 
-#include "core/network/lazy_ssl_configuration.h"
+#include "core/network/stack/network_stack.h"
 
 #include <QCache>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
-#include <QNetworkAccessManager>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <chrono>
 #include <memory>
 
-class QNetworkReply;
+namespace net {
+class StackLoader;
+}
 template <typename T> class SharedTask;
 
 // Pictures fetched from web addresses and kept in memory. https only, plain http only to loopback hosts;
 // TLS is always verified. Concurrent loads of one address share one request; failures are not kept, so a
-// later load tries again.
+// later load tries again. The first fetch waits for the network stack when it is still loading.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 
@@ -31,20 +31,19 @@ public:
     static constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
     static constexpr qint64 kCacheBytes = 48 * 1024 * 1024; // decoded pixels
 
-    // Without a configuration, the system's roots are read when the first picture is fetched.
-    explicit NetworkImageCache(LazySslConfiguration ssl = lazyDefaultSsl(), QObject* parent = nullptr);
-    NetworkImageCache(LazySslConfiguration ssl, Timing timing, QObject* parent = nullptr);
+    // `loader`: the application's network stack (net::StackLoader::global()) when not given.
+    explicit NetworkImageCache(net::TlsSettings tls = {}, QObject* parent = nullptr);
+    NetworkImageCache(net::TlsSettings tls, Timing timing, QObject* parent = nullptr,
+                      net::StackLoader* loader = nullptr);
     ~NetworkImageCache() override;
 
     // The instance BrandImage uses; made on first use, lives as long as the application object.
     static NetworkImageCache& shared();
-    // The system's roots, peer verified.
-    static QSslConfiguration defaultSslConfiguration();
     // https, or http to a loopback host.
     static bool isAllowed(const QUrl& url);
 
     // Trust settings of later requests (e.g. the platform's extra certificates).
-    void setSslConfiguration(LazySslConfiguration ssl) { _ssl = std::move(ssl); }
+    void setTls(net::TlsSettings tls) { _tls = std::move(tls); }
 
     // The picture when it is already in memory, else a null image.
     QImage cached(const QUrl& url) const;
@@ -54,14 +53,14 @@ public:
 private:
     QCoro::Task<QImage> _fetch(QUrl url);
 
-    static LazySslConfiguration lazyDefaultSsl() { return LazySslConfiguration(&defaultSslConfiguration); }
-
-    LazySslConfiguration _ssl;
+    net::TlsSettings _tls;
     Timing _timing;
-    QNetworkAccessManager _manager;
+    net::StackLoader& _loader;
+    // Made with the first fetch, once the stack is there.
+    std::unique_ptr<net::HttpClient> _client;
     QCache<QUrl, QImage> _images;
     QHash<QUrl, std::shared_ptr<SharedTask<QImage>>> _inFlight;
-    QSet<QNetworkReply*> _replies;
+    QList<std::shared_ptr<net::Call>> _calls;
     // Cleared first when the cache goes, so fetches finishing during its destruction leave it alone.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include "core/components/ui/dialogs.h"
 #include "core/components/ui/material_icons.h"
 #include "core/i18n/locale_provider.h"
+#include "core/network/stack/stack_loader.h"
 #include "core/router/app_router.h"
 #include "core/sdui/http_sdui_service_impl.h"
 #include "core/sdui/sdui_provider.h"
@@ -31,10 +32,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
+// Should the first frame never be reported (a window that stays hidden), the network stack loads after this.
+constexpr std::chrono::milliseconds kNetworkLoadLimit{2000};
+
 const QString kAuthProviderName = QStringLiteral("AuthProvider");
 const QString kLocaleProviderName = QStringLiteral("LocaleProvider");
 const QString kApiClientName = QStringLiteral("ApiClient");
@@ -189,7 +194,11 @@ QCoro::Task<> Startup::run() {
         later = laterFonts.get();
         _laterFonts = std::move(laterFonts);
     }
-    // 4. The REST client.
+    // 4. The REST client. Its network stack (Qt Network and TLS) loads once the first frame is on screen; a
+    //    request made before waits for it.
+    net::StackLoader& network = net::StackLoader::global();
+    network.setModulePath(networkModulePath());
+    network.deferLoad(kNetworkLoadLimit);
     _api = std::make_unique<ApiClient>(_config, *_storage);
     // 5. Account services and the authentication state.
     _authService = std::make_unique<HttpAuthServiceImpl>(*_api);
@@ -258,13 +267,19 @@ QCoro::Task<> Startup::run() {
         },
         kMonitoringProviderName);
     // Pictures named by the branding trust the same certificates as the API.
-    // Made with the first picture: reading the system's roots loads the TLS libraries, not needed for the first frame.
-    NetworkImageCache::shared().setSslConfiguration(
-        LazySslConfiguration([config = _config] { return config.sslConfiguration(); }));
+    NetworkImageCache::shared().setTls(_config.tls);
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs), _engine.rootViewParent());
     _root->setPdfChannel(_engine.methodChannel(engine::channels::pdf));
     if (later)
         later->watch(_root);
     _engine.presentRootView(_root);
+    _engine.whenFramePresented([loader = &network] { loader->load(); });
+}
+
+QString Startup::networkModulePath() const {
+    const QString app = _engine.project().applicationLibrary;
+    const QString data = app.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
+                                       : QFileInfo(app).absolutePath();
+    return data + QLatin1Char('/') + QLatin1String(net::kStackModuleFile);
 }

@@ -64,6 +64,9 @@ public:
     QuorvaneApp* rootView() const;
 
 private:
+    // The network stack's module, beside the application library.
+    QString networkModulePath() const;
+
     engine::Engine& _engine;
     ApiConfig _config;
     Timing _timing;

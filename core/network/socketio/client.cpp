@@ -1,10 +1,10 @@
 #include "core/network/socketio/client.h"
 
+#include "core/network/api_config.h"
 #include "core/network/socketio/engine_connection.h"
 #include "core/network/socketio/one_shot.h"
 #include "core/utils/logging.h"
 
-#include <QHostAddress>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -16,13 +16,6 @@ namespace {
 
 // Beyond this the doubling no longer matters: every delay is capped anyway.
 constexpr int kMaxBackoffExponent = 30;
-
-bool isLoopback(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 QJsonObject errorObject(const QString& message) {
     return QJsonObject{{QStringLiteral("message"), message}};
@@ -36,7 +29,7 @@ Client::Client(QUrl url, ClientOptions options, QObject* parent)
     _nsp = url.path().isEmpty() ? QStringLiteral("/") : url.path();
     const QString scheme = url.scheme().toLower();
     const bool secure = scheme == u"https" || scheme == u"wss";
-    _insecure = !secure && !isLoopback(url.host());
+    _insecure = !secure && !ApiConfig::isLoopbackHost(url.host());
 
     _endpoint.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
     _endpoint.setHost(url.host());
@@ -178,7 +171,7 @@ std::chrono::milliseconds Client::reconnectDelay(int attempt, const ClientOption
 
 void Client::_startAttempt() {
     ++_generation;
-    _engine = new EngineConnection(_endpoint, _options.sslConfiguration, this);
+    _engine = new EngineConnection(_endpoint, _options.tls, this);
     const quint64 generation = _generation;
     QObject::connect(_engine, &EngineConnection::opened, this, [this, generation] { _sendConnect(generation); });
     QObject::connect(_engine, &EngineConnection::message, this, &Client::_onMessage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/socketio/packet.h"
+#include "core/network/stack/network_stack.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -37,8 +37,8 @@ struct ClientOptions {
     // From opening the WebSocket to the namespace's CONNECT answer.
     std::chrono::milliseconds connectTimeout = kConnectTimeout;
     QString path = QStringLiteral("/socket.io/");
-    // TLS settings for wss; the system's defaults when unset. Peer verification is always on.
-    std::optional<QSslConfiguration> sslConfiguration;
+    // What wss trusts. Peer verification is always on.
+    net::TlsSettings tls;
     // Unset: CONNECT goes without an auth object.
     AuthProvider auth;
 };

@@ -1,56 +1,63 @@
 #include "core/network/socketio/engine_connection.h"
 
+#include "core/network/stack/stack_loader.h"
 #include "core/utils/logging.h"
-
-#include <QCoreApplication>
-#include <QWebSocket>
 
 namespace socketio {
 
-EngineConnection::EngineConnection(QUrl endpoint, std::optional<QSslConfiguration> ssl, QObject* parent)
+EngineConnection::EngineConnection(QUrl endpoint, net::TlsSettings tls, QObject* parent, net::StackLoader* loader)
     : QObject(parent)
     , _endpoint(std::move(endpoint))
-    , _ssl(std::move(ssl)) {
+    , _tls(std::move(tls))
+    , _loader(loader ? *loader : net::StackLoader::global()) {
     _pingTimer.setSingleShot(true);
     QObject::connect(&_pingTimer, &QTimer::timeout, this, [this] { close(QStringLiteral("ping timeout")); });
 }
 
-EngineConnection::~EngineConnection() {
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-        // We may be destroyed from inside one of the socket's own signals (a callback that drops the client),
-        // so the socket must outlive this call; the application object collects it if no event loop runs.
-        _socket->setParent(QCoreApplication::instance());
-        _socket->deleteLater();
-    }
-}
+// The socket closes at once without events, even from inside one of its own callbacks (a callback that drops the
+// client).
+EngineConnection::~EngineConnection() = default;
 
 void EngineConnection::open() {
-    if (_socket || _finished)
+    if (_socket || _opening || _finished)
         return;
-    _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    if (_ssl)
-        _socket->setSslConfiguration(*_ssl);
-    QObject::connect(_socket, &QWebSocket::textMessageReceived, this, &EngineConnection::_onText);
-    QObject::connect(_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& data) {
+    _opening = true;
+    if (_loader.isSettled()) {
+        _openOn(_loader.stack());
+        return;
+    }
+    QObject::connect(
+        &_loader, &net::StackLoader::settled, this, [this] { _openOn(_loader.stack()); }, Qt::SingleShotConnection);
+    _loader.load();
+}
+
+void EngineConnection::_openOn(net::Stack* stack) {
+    if (_finished)
+        return;
+    if (!stack) {
+        qCDebug(lcSocket) << "no network stack:" << _loader.error();
+        close(QStringLiteral("transport error"));
+        return;
+    }
+    net::WebSocket::Events events;
+    events.text = [this](const QString& frame) { _onText(frame); };
+    events.binary = [this](const QByteArray& data) {
         if (_open)
             Q_EMIT binaryMessage(data);
-    });
-    QObject::connect(_socket, &QWebSocket::disconnected, this, &EngineConnection::_onDisconnected);
-    QObject::connect(_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [this](QAbstractSocket::SocketError error) {
-                         // The error string may name the host, never a token: that travels only inside packets.
-                         qCDebug(lcSocket) << "websocket error:" << _socket->errorString();
-                         if (_closeReason.isEmpty() && error != QAbstractSocket::RemoteHostClosedError)
-                             _closeReason = QStringLiteral("transport error");
-                     });
-    QObject::connect(_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-        // Never ignored: the handshake fails and `disconnected` follows.
-        for (const auto& e : errors)
-            qCDebug(lcSocket) << "TLS error:" << e.errorString();
+    };
+    events.disconnected = [this] { _onDisconnected(); };
+    events.error = [this](bool remoteClosed, const QString& message) {
+        // The message may name the host, never a token: that travels only inside packets.
+        qCDebug(lcSocket) << "websocket error:" << message;
+        if (_closeReason.isEmpty() && !remoteClosed)
+            _closeReason = QStringLiteral("transport error");
+    };
+    events.tlsErrors = [this](const QStringList& errors) {
+        for (const QString& e : errors)
+            qCDebug(lcSocket) << "TLS error:" << e;
         _closeReason = QStringLiteral("transport error");
-    });
+    };
+    _socket = stack->webSocket(_tls, std::move(events));
     _socket->open(_endpoint);
 }
 
@@ -60,7 +67,7 @@ void EngineConnection::sendMessage(const QString& data) {
     QString frame;
     frame.reserve(data.size() + 1);
     frame.append(u'4').append(data);
-    _socket->sendTextMessage(frame);
+    _socket->sendText(frame);
 }
 
 void EngineConnection::close(const QString& reason) {
@@ -68,11 +75,10 @@ void EngineConnection::close(const QString& reason) {
         return;
     if (_closeReason.isEmpty())
         _closeReason = reason;
-    if (_socket && _socket->state() != QAbstractSocket::UnconnectedState) {
-        // Hand what is written (a DISCONNECT packet) to the system, then abort() rather than close(): a
-        // frozen peer would otherwise hold us in the closing handshake.
-        _socket->flush();
-        _socket->abort();
+    if (_socket && !_socket->isUnconnected()) {
+        // Hand what is written (a DISCONNECT packet) to the system, then abort rather than close: a frozen peer
+        // would otherwise hold us in the closing handshake.
+        _socket->flushAndAbort();
     }
     _finish(_closeReason);
 }
@@ -105,7 +111,7 @@ void EngineConnection::_onText(const QString& frame) {
     case EnginePacketType::Ping:
         if (!_open)
             return;
-        _socket->sendTextMessage(encodeEnginePacket(EnginePacketType::Pong, packet->data));
+        _socket->sendText(encodeEnginePacket(EnginePacketType::Pong, packet->data));
         _pingTimer.start(_handshake.pingInterval + _handshake.pingTimeout);
         return;
     case EnginePacketType::Message:

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "core/network/socketio/packet.h"
+#include "core/network/stack/network_stack.h"
 
 #include <QObject>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
-#include <optional>
+#include <memory>
 
-class QWebSocket;
+namespace net {
+class StackLoader;
+}
 
 namespace socketio {
 
@@ -20,9 +22,12 @@ class EngineConnection : public QObject {
 
 public:
     // `endpoint` is the full ws:// or wss:// URL including /socket.io/?EIO=4&transport=websocket.
-    EngineConnection(QUrl endpoint, std::optional<QSslConfiguration> ssl, QObject* parent = nullptr);
+    // `loader`: the application's network stack (net::StackLoader::global()) when not given.
+    EngineConnection(QUrl endpoint, net::TlsSettings tls, QObject* parent = nullptr,
+                     net::StackLoader* loader = nullptr);
     ~EngineConnection() override;
 
+    // Opens the WebSocket, once the network stack is there.
     void open();
     // Sends one Socket.IO packet as an Engine.IO message. Ignored unless open.
     void sendMessage(const QString& data);
@@ -41,13 +46,16 @@ Q_SIGNALS:
     void closed(const QString& reason);
 
 private:
+    void _openOn(net::Stack* stack);
     void _onText(const QString& frame);
     void _onDisconnected();
     void _finish(const QString& reason);
 
     QUrl _endpoint;
-    std::optional<QSslConfiguration> _ssl;
-    QWebSocket* _socket = nullptr;
+    net::TlsSettings _tls;
+    net::StackLoader& _loader;
+    std::unique_ptr<net::WebSocket> _socket;
+    bool _opening = false;
     QTimer _pingTimer;
     Handshake _handshake;
     QString _closeReason;

@@ -112,7 +112,7 @@ class TestSocketService : public QObject {
                     return heldToken(*std::exchange(_heldRenewal, std::nullopt));
                 return renewal(_renewal, &_token);
             },
-            origin, QSslConfiguration::defaultConfiguration(), fastTiming());
+            origin, net::TlsSettings{}, fastTiming());
     }
 
     static bool isConnect(const QJsonObject& r) { return r.value(u"type").toString() == u"connect"; }

@@ -1,14 +1,15 @@
 // The Socket.IO client against the real socket.io server (tools/socketio-peer), killed and restarted where
 // reconnection is the point.
+#include "core/network/api_config.h"
 #include "core/network/socketio/client.h"
 #include "tests/network/socketio/socketio_peer.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -426,10 +427,12 @@ private Q_SLOTS:
         QVERIFY(_peer->start());
 
         ClientOptions options = fastOptions();
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        if (trustCa)
-            ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(path("ca.pem")));
-        options.sslConfiguration = ssl;
+        if (trustCa) {
+            QFile ca(path("ca.pem"));
+            QVERIFY(ca.open(QIODevice::ReadOnly));
+            options.tls.extraCaCertificates = ApiConfig::certificatesFromPem(ca.readAll());
+            QCOMPARE(options.tls.extraCaCertificates.size(), 1);
+        }
         Client client(_peer->url(QString::fromLatin1(kNsp), QStringLiteral("https")), options);
         QSignalSpy connected(&client, &Client::connected);
         QSignalSpy errors(&client, &Client::connectError);

@@ -304,8 +304,11 @@ QSslConfiguration sslConfiguration(const TlsSettings& tls) {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     if (!tls.extraCaCertificates.isEmpty()) {
         QList<QSslCertificate> roots = ssl.caCertificates();
-        for (const QByteArray& der : tls.extraCaCertificates)
-            roots += QSslCertificate(der, QSsl::Der);
+        for (const QByteArray& der : tls.extraCaCertificates) {
+            // A block that decoded but is no certificate adds nothing.
+            if (const QSslCertificate certificate(der, QSsl::Der); !certificate.isNull())
+                roots += certificate;
+        }
         ssl.setCaCertificates(roots);
     }
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);

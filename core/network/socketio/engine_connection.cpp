@@ -28,7 +28,7 @@ void EngineConnection::open() {
     }
     QObject::connect(
         &_loader, &net::StackLoader::settled, this, [this] { _openOn(_loader.stack()); }, Qt::SingleShotConnection);
-    _loader.load();
+    _loader.loadUnlessDeferred();
 }
 
 void EngineConnection::_openOn(net::Stack* stack) {

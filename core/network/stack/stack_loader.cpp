@@ -97,8 +97,7 @@ void StackLoader::Wait::await_suspend(std::coroutine_handle<> waiting) {
     // Single shot: the connection is gone before the coroutine resumes, which may destroy this object.
     _connection = QObject::connect(
         _loader, &StackLoader::settled, _loader, [waiting] { waiting.resume(); }, Qt::SingleShotConnection);
-    if (!_loader->_deferred)
-        _loader->load();
+    _loader->loadUnlessDeferred();
 }
 
 } // namespace net

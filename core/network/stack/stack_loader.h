@@ -38,6 +38,11 @@ public:
     void deferLoad(std::chrono::milliseconds atMost);
     // Starts the load on a thread of its own, unless it has started already.
     void load();
+    // What needs the stack asks for it: the load starts now unless it is deferred.
+    void loadUnlessDeferred() {
+        if (!_deferred)
+            load();
+    }
 
     // The stack once loaded, else null.
     Stack* stack() const { return _stack; }

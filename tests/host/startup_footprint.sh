@@ -2,8 +2,10 @@
 # What the program pays for before its first frame: the application library exports its entry point alone, and
 # the heavy libraries behind the PDF and media plug-ins (Qt PDF, Qt Multimedia, the media module and LiveKit's
 # core, protobuf) are not loaded until a page first asks for them, nor the TLS back-end and OpenSSL before the first
-# request. The program itself does not link Qt Network or QtKeychain (the connectivity and keychain plug-ins load
-# them from modules of their own), and the connectivity module waits for the first connectivity question.
+# request. Neither the program nor the application library links Qt Network or QtKeychain: the connectivity and
+# keychain plug-ins load them from modules of their own, and the application its network stack from
+# data/app_network.so once the first frame is on screen; the connectivity module waits for the first connectivity
+# question.
 #
 #   startup_footprint.sh BIN_DIR
 set -uo pipefail
@@ -22,6 +24,14 @@ needed=$(readelf -d "$bin/quorvane" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')
 for linked in libQt6Network libqt6keychain; do
     if grep -q "$linked" <<<"$needed"; then
         echo "FAIL: quorvane links $linked, which is loaded before main()"
+        failed=1
+    fi
+done
+
+needed=$(readelf -d "$app" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')
+for linked in libQt6Network libQt6WebSockets libQCoro6Network libQCoro6WebSockets libqt6keychain; do
+    if grep -q "$linked" <<<"$needed"; then
+        echo "FAIL: app.so links $linked, which is then loaded with it, before the first frame"
         failed=1
     fi
 done

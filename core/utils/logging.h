@@ -5,7 +5,7 @@
 // The application's logging categories, one per area. A failure is logged once, where it is decided, with what
 // identifies it (method, path, status, kind); never a token, a password, a one-time code or a request body.
 //
-//   quorvane.http      REST calls that failed (and redirects refused)
+//   quorvane.http      REST calls that failed (and redirects refused), a network stack that cannot be loaded
 //   quorvane.auth      token renewal, the end of a session, sign-in state
 //   quorvane.keychain  the secure storage channel
 //   quorvane.socket    the Socket.IO client and the classroom channel

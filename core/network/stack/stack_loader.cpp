@@ -1,16 +1,15 @@
 #include "core/network/stack/stack_loader.h"
 
+#include "core/utils/logging.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLibrary>
-#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 
 namespace net {
 namespace {
-
-Q_LOGGING_CATEGORY(lcNetworkStack, "quorvane.http")
 
 // How long the end of the process waits for a load under way.
 constexpr int kExitWaitMs = 2000;
@@ -87,7 +86,7 @@ void StackLoader::_finish(Stack* stack, const QString& error) {
     _stack = stack;
     if (!stack) {
         _error = error;
-        qCWarning(lcNetworkStack).noquote() << "the network stack cannot be loaded:" << error;
+        qCWarning(lcHttp).noquote() << "the network stack cannot be loaded:" << error;
     }
     _settled = true;
     Q_EMIT settled();

@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace engine {
@@ -171,6 +173,11 @@ QStringList Engine::pluginNames() const {
     for (const auto& r : _registrars)
         names << r->pluginName();
     return names;
+}
+
+QString Engine::dataDirectory() const {
+    return _project.applicationLibrary.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
+                                                 : QFileInfo(_project.applicationLibrary).absolutePath();
 }
 
 void Engine::presentRootView(QWidget* view) {

@@ -55,6 +55,9 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     const Project& project() const { return _project; }
+    // The folder of the application library (data/ beside the program when none is set): the modules the
+    // plug-ins and the application load on demand are found from here.
+    QString dataDirectory() const;
     const std::vector<std::string>& arguments() const { return _project.args; }
     const QString& assetsPath() const { return _project.assetsPath; }
 

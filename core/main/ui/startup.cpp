@@ -32,7 +32,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -278,8 +277,5 @@ QCoro::Task<> Startup::run() {
 }
 
 QString Startup::networkModulePath() const {
-    const QString app = _engine.project().applicationLibrary;
-    const QString data = app.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
-                                       : QFileInfo(app).absolutePath();
-    return data + QLatin1Char('/') + QLatin1String(net::kStackModuleFile);
+    return _engine.dataDirectory() + QLatin1Char('/') + QLatin1String(net::kStackModuleFile);
 }

@@ -4,9 +4,7 @@
 #include "engine/engine.h"
 #include "host/plugins/connectivity/network_monitor.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -78,10 +76,7 @@ private:
 };
 
 QString modulePath(const engine::Engine& engine) {
-    const QString app = engine.project().applicationLibrary;
-    const QString data = app.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
-                                       : QFileInfo(app).absolutePath();
-    return data + QStringLiteral("/plugins/network_monitor");
+    return engine.dataDirectory() + QStringLiteral("/plugins/network_monitor");
 }
 
 QCoro::Task<QVariant> handle(std::shared_ptr<MonitorModule> module, QString method) {

@@ -5,9 +5,7 @@
 #include "host/plugins/pdf/pdf_renderer.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QLibrary>
@@ -262,10 +260,7 @@ QCoro::Task<QVariant> handle(PdfWorker& worker, const QString& method, const QVa
 }
 
 QString modulePath(const engine::Engine& engine) {
-    const QString app = engine.project().applicationLibrary;
-    const QString data = app.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
-                                       : QFileInfo(app).absolutePath();
-    return data + QStringLiteral("/plugins/pdf_renderer");
+    return engine.dataDirectory() + QStringLiteral("/plugins/pdf_renderer");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -189,10 +188,7 @@ QCoro::Task<QVariant> handle(StoreLoader& loader, QString method, QVariant argum
 }
 
 QString modulePath(const engine::Engine& engine) {
-    const QString app = engine.project().applicationLibrary;
-    const QString data = app.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data")
-                                       : QFileInfo(app).absolutePath();
-    return data + QStringLiteral("/plugins/keychain_store");
+    return engine.dataDirectory() + QStringLiteral("/plugins/keychain_store");
 }
 
 } // namespace

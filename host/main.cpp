@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
         host::HostWindow window(engine);
         host::registerPlugins(engine);
         host::watchFirstFrame(engine, window);
+        // The first frame draws with the bundled fonts alone; the system's join once it is out.
+        engine.whenFramePresented([&fonts] { fonts.addSystemFonts(); });
 
         host::AppLoader loader;
         if (!loader.start(engine, engine.project().applicationLibrary)) {

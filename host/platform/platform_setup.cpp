@@ -1,5 +1,6 @@
 #include "host/platform/platform_setup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -17,42 +18,85 @@ namespace {
 // Icons does. Qt may pick such a copy over the bundled font, and FreeType then decompresses the whole file
 // (Brotli for WOFF2) before the first icon is drawn. The system's own copies of the families the application
 // bundles (Inter, Noto Sans Devanagari, Material Icons) are left out too: the bundled files stand for them, and
-// every font the configuration holds is a candidate that each font match weighs. The process's font
-// configuration is the system's without these; the toolkit finds it in place when it first lists fonts.
-void leaveOutCompressedFontCopies() {
-    static constexpr char kRules[] = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>"
-                                     "<glob>*.woff</glob><glob>*.woff2</glob>"
-                                     "<glob>/usr/share/fonts/*/Inter*</glob>"
-                                     "<glob>/usr/share/fonts/*/NotoSansDevanagari*</glob>"
-                                     "<glob>/usr/share/fonts/*/MaterialIcons*</glob>"
-                                     "</rejectfont></selectfont></fontconfig>";
-    FcConfig* config = FcInitLoadConfig();
-    if (!config)
-        return;
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcFalse) &&
-        FcConfigBuildFonts(config))
-        FcConfigSetCurrent(config); // takes a reference of its own
-    FcConfigDestroy(config);
+// every font the configuration holds is a candidate that each font match weighs.
+constexpr char kLeaveOutCopies[] = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>"
+                                   "<glob>*.woff</glob><glob>*.woff2</glob>"
+                                   "<glob>/usr/share/fonts/*/Inter*</glob>"
+                                   "<glob>/usr/share/fonts/*/NotoSansDevanagari*</glob>"
+                                   "<glob>/usr/share/fonts/*/MaterialIcons*</glob>"
+                                   "</rejectfont></selectfont></fontconfig>";
+
+// Only the fonts of `directory`: every other file is rejected, those of the folder accepted (an accepted file
+// wins over a rejected one). A glob's only wildcards are * and ?, which match themselves as well.
+QByteArray bundledOnlyRules(const QByteArray& directory) {
+    const QByteArray folder = QString::fromUtf8(directory).toHtmlEscaped().toUtf8();
+    return "<?xml version=\"1.0\"?><fontconfig><selectfont><acceptfont><glob>" + folder +
+           "/*</glob></acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont></fontconfig>";
+}
+
+bool parse(FcConfig* config, const QByteArray& rules) {
+    return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.constData()), FcFalse);
+}
+
+int applicationFontCount(FcConfig* config) {
+    const FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
+    return fonts ? fonts->nfont : 0;
 }
 
 } // namespace
-#endif
 
-void prepareFontConfiguration() {
-#if defined(Q_OS_LINUX)
-    leaveOutCompressedFontCopies();
-#endif
+FontConfiguration FontConfiguration::load() {
+    FcConfig* config = FcInitLoadConfig();
+    if (!config)
+        return {};
+    FontConfiguration loaded;
+    loaded._config = std::shared_ptr<void>(config, [](void* c) { FcConfigDestroy(static_cast<FcConfig*>(c)); });
+    if (!parse(config, kLeaveOutCopies))
+        return {};
+    return loaded;
 }
 
-bool addFontDirectory(const QString& directory) {
-#if defined(Q_OS_LINUX)
-    const QByteArray path = QFile::encodeName(directory);
-    return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) == FcTrue;
+bool FontConfiguration::addFonts(const QString& bundledDirectory, Fonts fonts) {
+    auto* config = static_cast<FcConfig*>(_config.get());
+    if (!config || _fontsAdded)
+        return false;
+    _fontsAdded = true;
+    // Fontconfig names the folder's files by its absolute path without "." or ".." parts; so does the glob.
+    const QByteArray directory = bundledDirectory.isEmpty()
+                                     ? QByteArray()
+                                     : QFile::encodeName(QDir::cleanPath(QDir(bundledDirectory).absolutePath()));
+    if (fonts == Fonts::bundledOnly && !directory.isEmpty() && !parse(config, bundledOnlyRules(directory)))
+        return false;
+    if (!FcConfigBuildFonts(config))
+        return false;
+    return directory.isEmpty() ||
+           (FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(directory.constData())) &&
+            applicationFontCount(config) > 0);
+}
+
+FontConfiguration FontConfiguration::build(const QString& bundledDirectory, Fonts fonts) {
+    FontConfiguration configuration = load();
+    return configuration.addFonts(bundledDirectory, fonts) ? configuration : FontConfiguration();
+}
+
+void FontConfiguration::makeCurrent() const {
+    if (_config && _fontsAdded)
+        FcConfigSetCurrent(static_cast<FcConfig*>(_config.get())); // takes a reference of its own
+}
+
 #else
-    Q_UNUSED(directory);
-    return false;
-#endif
+
+FontConfiguration FontConfiguration::load() {
+    return {};
 }
+
+bool FontConfiguration::addFonts(const QString&, Fonts) {
+    return false;
+}
+
+void FontConfiguration::makeCurrent() const {}
+
+#endif
 
 #ifndef Q_OS_WIN
 void prepareProcess() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class QString;
 class QWidget;
 
@@ -9,14 +11,35 @@ class QWidget;
 namespace host::platform {
 
 void prepareProcess();
-// On Linux, the process's font configuration: the system's without the web (WOFF) copies of installed fonts.
-// Runs on a worker thread (host::FontSetup) before the toolkit first lists fonts; elsewhere a no-op.
-void prepareFontConfiguration();
-// Adds the font files of `directory` to the process's font configuration, before the toolkit first lists fonts,
-// so that the toolkit lists them with the system's. On Linux, fontconfig keeps what it learnt of the folder's files
-// in its cache (in the user's cache folder), so later starts read no font file to list them. False where the
-// platform has no such configuration, or the folder cannot be added: the caller registers the files one by one.
-bool addFontDirectory(const QString& directory);
+// On Linux, a font configuration for the process: the system's rules (rendering, substitutions, aliases) with the
+// font files of the bundled folder, and either those alone or the system's fonts as well. The system's web copies
+// (WOFF, WOFF2) of installed fonts and its copies of the bundled families are always left out. Fontconfig keeps what
+// it learnt of the bundled folder's files in its cache (in the user's cache folder), so later starts read no font
+// file to list them. Built on any thread; made current on the UI thread while no text is being laid out.
+class FontConfiguration {
+public:
+    enum class Fonts { bundledOnly, bundledAndSystem };
+
+    // The system's rules, read from its configuration files: the costly part, which needs no fonts yet. Null
+    // where the platform has no such configuration.
+    static FontConfiguration load();
+    // Then, once: the fonts. False when `bundledDirectory` is given and none of its fonts could be added (the
+    // caller then registers the files one by one). An empty `bundledDirectory` adds the system's fonts alone.
+    bool addFonts(const QString& bundledDirectory, Fonts fonts);
+    // Both in one; null when either fails.
+    static FontConfiguration build(const QString& bundledDirectory, Fonts fonts);
+
+    FontConfiguration() = default;
+    explicit operator bool() const { return _config != nullptr; }
+    // The process's configuration from now on, once its fonts are added; the toolkit reads it the next time it
+    // lists fonts.
+    void makeCurrent() const;
+
+private:
+    std::shared_ptr<void> _config;
+    bool _fontsAdded = false;
+};
+
 void applyTitleBarTheme(QWidget* window);
 void releaseProcess();
 

@@ -11,21 +11,58 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QVariantMap>
 #include <algorithm>
 #include <fontconfig/fontconfig.h>
+
+namespace {
+
+// The family that draws `text` in the bundled Arabic face or its fallbacks; empty when it draws as missing glyphs.
+QString familyDrawing(const QString& text) {
+    QTextLayout layout(text, QFont(QStringLiteral("Cairo")));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const auto runs = layout.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        const auto glyphs = run.glyphIndexes();
+        if (std::any_of(glyphs.cbegin(), glyphs.cend(), [](quint32 glyph) { return glyph != 0; }))
+            return run.rawFont().familyName();
+    }
+    return {};
+}
+
+// Counts the font changes a widget is told of.
+class FontChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FontChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
 
 class TestHost : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     // First, before anything here loads the application and its fonts. The worker registers every font file of
-    // the folder, a file that is no font among them, and only then lists the fonts.
-    void fontSetupRegistersTheBundledFontsOnItsWorker() {
+    // the folder, a file that is no font among them, and only then lists the fonts: the bundled ones alone until
+    // the first frame is out. Then the system's join, and text laid out before is laid out again; a script the
+    // bundle lacks then draws with a system font.
+    void fontSetupRegistersTheBundledFontsOnItsWorkerAndTheSystemsAfter() {
         const QDir bundled(QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts"));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -43,11 +80,43 @@ private Q_SLOTS:
         engine.setFontPreparation(setup.done());
         QVERIFY(engine.fontsPrepared());
         engine.waitForFonts();
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Cairo")));
+        // The bundled family, and the toolkit's generic names for it.
+        const QStringList first = QFontDatabase::families();
+        QVERIFY(first.contains(QStringLiteral("Cairo")));
         QVERIFY(QFontDatabase::bold(QStringLiteral("Cairo"), QStringLiteral("Bold")));
+        const QString hebrew = QStringLiteral("\u05D0\u05D1");
+        QCOMPARE(familyDrawing(hebrew), QString());
+
+        QLabel label(hebrew);
+        label.setFont(QFont(QStringLiteral("Cairo")));
+        FontChanges changes;
+        label.installEventFilter(&changes);
+        bool finished = false;
+        setup.addSystemFonts([&finished] { finished = true; });
+        QTRY_VERIFY(finished);
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Cairo")));
+        QVERIFY(QFontDatabase::families().size() > first.size());
+        QCOMPARE(changes.count, 1);
+        const QString fallback = familyDrawing(hebrew);
+        QVERIFY2(!fallback.isEmpty() && fallback != QLatin1String("Cairo"), qPrintable(fallback));
+        // Asked again, nothing more happens.
+        setup.addSystemFonts([] { QFAIL("the system's fonts joined twice"); });
+        setup.wait();
+        QCOMPARE(changes.count, 1);
         // The font configuration cached what it learnt of the folder; the folder goes, its cache with it.
         FcDirCacheUnlink(reinterpret_cast<const FcChar8*>(QFile::encodeName(dir.path()).constData()),
                          FcConfigGetCurrent());
+    }
+
+    // Waited for before the system's fonts are in, the set-up ends with the bundled fonts alone.
+    void fontSetupWaitedForBeforeTheSystemsFontsJoinEnds() {
+        host::FontSetup setup;
+        setup.registerBundledFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts"));
+        bool finished = false;
+        setup.addSystemFonts([&finished] { finished = true; });
+        setup.wait();
+        QCoreApplication::processEvents();
+        QVERIFY(!finished);
     }
 
     // A program that ends before its application object exists still ends: the worker is not left waiting.
@@ -200,26 +269,43 @@ private Q_SLOTS:
 
     // The system's compressed web copies of a font (the icon font's WOFF2 among them) would be chosen over the
     // bundled file and decompressed before the first icon shows; the system's copies of the bundled families
-    // only add candidates to every font match. Other system fonts stay (they draw scripts the bundle lacks).
-    void webFontCopiesAndBundledFamiliesAreLeftOut() {
-        host::platform::prepareFontConfiguration();
+    // only add candidates to every font match. Other system fonts stay in the full configuration (they draw
+    // scripts the bundle lacks); the first holds the bundled fonts alone.
+    void fontConfigurationHoldsTheFontsAsked_data() {
+        QTest::addColumn<host::platform::FontConfiguration::Fonts>("fonts");
+        QTest::newRow("bundled alone") << host::platform::FontConfiguration::Fonts::bundledOnly;
+        QTest::newRow("with the system's") << host::platform::FontConfiguration::Fonts::bundledAndSystem;
+    }
+    void fontConfigurationHoldsTheFontsAsked() {
+        QFETCH(host::platform::FontConfiguration::Fonts, fonts);
+        const bool bundledOnly = fonts == host::platform::FontConfiguration::Fonts::bundledOnly;
+        const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts");
+        const auto configuration = host::platform::FontConfiguration::build(bundled, fonts);
+        QVERIFY(configuration);
+        configuration.makeCurrent();
         FcPattern* pattern = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+        FcFontSet* list = FcFontList(nullptr, pattern, objects);
         QStringList files;
-        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        for (int i = 0; list && i < list->nfont; ++i) {
             FcChar8* file = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            if (FcPatternGetString(list->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
                 files << QString::fromUtf8(reinterpret_cast<const char*>(file));
         }
-        if (fonts)
-            FcFontSetDestroy(fonts);
+        if (list)
+            FcFontSetDestroy(list);
         FcObjectSetDestroy(objects);
         FcPatternDestroy(pattern);
-        QVERIFY(!files.isEmpty());
+        const QString folder = QDir::cleanPath(bundled) + QLatin1Char('/');
+        const auto inFolder = std::count_if(files.cbegin(), files.cend(),
+                                            [&folder](const QString& file) { return file.startsWith(folder); });
+        QCOMPARE(inFolder,
+                 QDir(bundled).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files).size());
         for (const QString& file : std::as_const(files)) {
             QVERIFY2(!file.endsWith(QLatin1String(".woff")) && !file.endsWith(QLatin1String(".woff2")),
                      qPrintable(file));
+            if (bundledOnly)
+                QVERIFY2(file.startsWith(folder), qPrintable(file));
             const QString name = file.section(QLatin1Char('/'), -1);
             if (file.startsWith(QLatin1String("/usr/share/fonts/")))
                 QVERIFY2(!name.startsWith(QLatin1String("Inter")) &&
@@ -227,9 +313,10 @@ private Q_SLOTS:
                              !name.startsWith(QLatin1String("MaterialIcons")),
                          qPrintable(file));
         }
-        QVERIFY(std::any_of(files.cbegin(), files.cend(),
-                            [](const QString& file) { return file.startsWith(QLatin1String("/usr/share/fonts/")); }));
-        host::platform::releaseProcess();
+        if (!bundledOnly)
+            QVERIFY(std::any_of(files.cbegin(), files.cend(), [](const QString& file) {
+                return file.startsWith(QLatin1String("/usr/share/fonts/"));
+            }));
     }
 
     void applicationRefusesABadBaseUrl() {
@@ -245,6 +332,8 @@ private Q_SLOTS:
         qunsetenv("QUORVANE_API_BASE_URL");
     }
 };
+
+Q_DECLARE_METATYPE(host::platform::FontConfiguration::Fonts)
 
 QTEST_MAIN(TestHost)
 #include "tst_host.moc"

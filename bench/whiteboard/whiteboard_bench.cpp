@@ -134,10 +134,9 @@ int main(int argc, char** argv) {
     }
     for (const int count : counts) {
         QRandomGenerator random(20261215);
-        QList<BoardStroke> strokes;
-        strokes.reserve(count + 64);
+        StrokeList strokes; // as the class state holds them
         for (int i = 0; i < count; ++i)
-            strokes << randomStroke(random, i);
+            strokes.append(randomStroke(random, i));
         QImage frame(kBoard, QImage::Format_ARGB32_Premultiplied);
         const int slowRuns = count >= 50000 ? 3 : 7;
 
@@ -162,12 +161,12 @@ int main(int argc, char** argv) {
         const double canvasFrame = medianMs(21, [&] { canvas.render(&frame); });
         // One more stroke arriving: appended to the class's list, handed to the canvas, drawn.
         const double received = medianMs(21, [&] {
-            strokes << randomStroke(random, int(strokes.size()));
+            strokes.append(randomStroke(random, int(strokes.size())));
             canvas.setStrokes(strokes);
             canvas.render(&frame, QPoint(), QRegion(canvas.rect()), QWidget::RenderFlags());
         });
         const double receivedApply = medianMs(21, [&] {
-            strokes << randomStroke(random, int(strokes.size()));
+            strokes.append(randomStroke(random, int(strokes.size())));
             canvas.setStrokes(strokes);
         });
         const double naiveReceived = naiveFrame;

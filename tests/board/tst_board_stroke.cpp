@@ -1,5 +1,6 @@
 #include "core/network/api_exception.h"
 #include "features/live_classroom/models/board_stroke.h"
+#include "features/live_classroom/models/stroke_list.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -176,6 +177,68 @@ private Q_SLOTS:
         QCOMPARE(BoardModeWire::fromWire(text), mode);
         if (QString::fromLatin1(QTest::currentDataTag()) == text)
             QCOMPARE(BoardModeWire::wireName(mode), text);
+    }
+
+    // A board's copies share their strokes in blocks: appending to one copies its last block alone, and leaves
+    // the other as it was.
+    void strokeListCopiesShareAllButTheLastBlock() {
+        const auto numbered = [](qsizetype n) {
+            BoardStroke stroke;
+            stroke.id = QString::number(n);
+            stroke.points = {0.5, 0.5};
+            return stroke;
+        };
+        constexpr qsizetype block = StrokeList::blockSize;
+        const qsizetype count = 2 * block + 10;
+        StrokeList list;
+        for (qsizetype i = 0; i < count; ++i)
+            list.append(numbered(i));
+        StrokeList copy = list;
+        copy.append(numbered(count));
+        QCOMPARE(list.size(), count);
+        QCOMPARE(copy.size(), count + 1);
+        QCOMPARE(list.last().id, QString::number(count - 1));
+        QCOMPARE(copy.last().id, QString::number(count));
+        QCOMPARE(&copy.at(0), &list.at(0));
+        QCOMPARE(&copy.at(2 * block - 1), &list.at(2 * block - 1));
+        QVERIFY(&copy.at(2 * block) != &list.at(2 * block));
+        list.append(numbered(-1));
+        QCOMPARE(list.at(count).id, QStringLiteral("-1"));
+        QCOMPARE(copy.at(count).id, QString::number(count));
+        list.clear();
+        QVERIFY(list.isEmpty());
+        QCOMPARE(copy.size(), count + 1);
+    }
+
+    // Reading back in order, across block boundaries, and equality whatever the sharing.
+    void strokeListReadsBackInOrder_data() {
+        QTest::addColumn<qsizetype>("count");
+        for (const qsizetype count : {qsizetype(0), qsizetype(1), StrokeList::blockSize, StrokeList::blockSize + 1})
+            QTest::addRow("%lld", static_cast<long long>(count)) << count;
+    }
+    void strokeListReadsBackInOrder() {
+        QFETCH(qsizetype, count);
+        QList<BoardStroke> plain;
+        for (qsizetype i = 0; i < count; ++i) {
+            BoardStroke stroke;
+            stroke.id = QString::number(i);
+            stroke.width = double(i % 7);
+            plain.append(stroke);
+        }
+        const StrokeList list(plain);
+        QCOMPARE(list.size(), count);
+        qsizetype index = 0;
+        for (const BoardStroke& stroke : list)
+            QCOMPARE(stroke, plain.at(index++));
+        QCOMPARE(index, count);
+        StrokeList rebuilt;
+        for (const BoardStroke& stroke : plain)
+            rebuilt.append(stroke);
+        QVERIFY(rebuilt == list);
+        if (count > 0) {
+            rebuilt.append(plain.first());
+            QVERIFY(!(rebuilt == list));
+        }
     }
 };
 

@@ -345,7 +345,7 @@ void ClassroomProvider::_applyBoardSnapshot(const QJsonValue& value) {
     try {
         if (!strokes.isUndefined() && !strokes.isNull() && !strokes.isArray())
             throw ApiFormatError("the snapshot's strokes are not a list");
-        QList<BoardStroke> read;
+        StrokeList read;
         for (const QJsonValue& stroke : strokes.toArray()) {
             if (!stroke.isObject())
                 throw ApiFormatError("a snapshot stroke is not an object");

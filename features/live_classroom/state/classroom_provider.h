@@ -2,8 +2,8 @@
 
 #include "core/network/socket_service.h"
 #include "features/live_classroom/models/agora_token_result.h"
-#include "features/live_classroom/models/board_stroke.h"
 #include "features/live_classroom/models/class_session_model.h"
+#include "features/live_classroom/models/stroke_list.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -100,7 +100,7 @@ public:
     const std::optional<QString>& pdfError() const { return _pdfError; }
     const std::optional<QString>& speakerError() const { return _speakerError; }
     // Oldest first.
-    const QList<BoardStroke>& strokes() const { return _strokes; }
+    const StrokeList& strokes() const { return _strokes; }
     // The supervisor's running classes.
     const QList<ClassSessionModel>& liveSessions() const { return _liveSessions; }
     ClassroomRole role() const { return _role; }
@@ -217,7 +217,7 @@ private:
     bool _pdfLoading = false;
     std::optional<QString> _pdfError;
     std::optional<QString> _speakerError;
-    QList<BoardStroke> _strokes;
+    StrokeList _strokes;
     QList<ClassSessionModel> _liveSessions;
     ClassroomRole _role = ClassroomRole::student;
     std::optional<QString> _sessionId;

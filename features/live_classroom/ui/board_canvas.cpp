@@ -78,7 +78,7 @@ QRect BoardCanvas::boardRect() const {
     return {(width() - w) / 2, (height() - h) / 2, w, h};
 }
 
-void BoardCanvas::setStrokes(const QList<BoardStroke>& strokes) {
+void BoardCanvas::setStrokes(const StrokeList& strokes) {
     const qsizetype shown = _strokes.size();
     const bool appended = shown == 0 || (strokes.size() >= shown && strokes.first() == _strokes.first() &&
                                          strokes.at(shown - 1) == _strokes.last());
@@ -92,9 +92,8 @@ void BoardCanvas::setStrokes(const QList<BoardStroke>& strokes) {
         update();
         return;
     }
-    // Only the new strokes are copied: a list shared with the caller's would be copied whole at the caller's
-    // next append.
-    _strokes.append(QList<BoardStroke>(strokes.cbegin() + shown, strokes.cend()));
+    // Shared with the caller's list in blocks: neither side copies the board whole, now or at the next append.
+    _strokes = strokes;
     if (_rebuilding) {
         // The redraw reaches them in order; over a scaled previous picture they are drawn at each frame.
         if (!_previous.isNull()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/live_classroom/models/board_stroke.h"
+#include "features/live_classroom/models/stroke_list.h"
 
 #include <QImage>
 #include <QList>
@@ -32,8 +32,8 @@ public:
 
     // The strokes to show, oldest first. A list that starts with the strokes shown now (recognised by the first
     // and the last of them) and adds some at the end has only those drawn; any other list is drawn from scratch.
-    void setStrokes(const QList<BoardStroke>& strokes);
-    const QList<BoardStroke>& strokes() const { return _strokes; }
+    void setStrokes(const StrokeList& strokes);
+    const StrokeList& strokes() const { return _strokes; }
 
     // Whether the board takes pen input. Taking it away mid-stroke ends the stroke.
     void setDrawingAllowed(bool allowed);
@@ -97,7 +97,7 @@ private:
     void _updateBoardArea(QRectF boardArea);
     void _drawInk();
 
-    QList<BoardStroke> _strokes;
+    StrokeList _strokes;
     bool _drawingAllowed = false;
     QString _penColor = QStringLiteral("#000000");
     double _penWidth = 4;

@@ -74,8 +74,7 @@ QRectF BoardPainter::strokeBounds(QSizeF size, const BoardStroke& stroke) {
         .adjusted(-margin, -margin, margin, margin);
 }
 
-void BoardPainter::paint(QPainter& painter, QSizeF size, const QList<BoardStroke>& strokes,
-                         const BoardStroke* inProgress) {
+void BoardPainter::paint(QPainter& painter, QSizeF size, const StrokeList& strokes, const BoardStroke* inProgress) {
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const BoardStroke& stroke : strokes)

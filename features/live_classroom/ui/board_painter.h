@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/live_classroom/models/board_stroke.h"
+#include "features/live_classroom/models/stroke_list.h"
 
 #include <QList>
 #include <QRectF>
@@ -27,6 +27,6 @@ QRectF strokeBounds(QSizeF size, const BoardStroke& stroke);
 
 // The whole picture, drawn from scratch: the white ground, every stroke in order, then `inProgress` (a stroke
 // with the pen's current settings) when it is given.
-void paint(QPainter& painter, QSizeF size, const QList<BoardStroke>& strokes, const BoardStroke* inProgress = nullptr);
+void paint(QPainter& painter, QSizeF size, const StrokeList& strokes, const BoardStroke* inProgress = nullptr);
 
 } // namespace BoardPainter

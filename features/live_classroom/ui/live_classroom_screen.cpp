@@ -451,8 +451,8 @@ void LiveClassroomScreen::_sync() {
                           teacher ? tr("ارفع ملف PDF ليظهر للطلاب") : tr("بانتظار المدرس ليشارك ملفاً..."),
                           _classroom.pdfError());
     // The board draws only what was added at the end; it is handed the list when the list has changed.
-    const QList<BoardStroke>& shownStrokes = _whiteboard->strokes();
-    const QList<BoardStroke>& classStrokes = _classroom.strokes();
+    const StrokeList& shownStrokes = _whiteboard->strokes();
+    const StrokeList& classStrokes = _classroom.strokes();
     if (shownStrokes.size() != classStrokes.size() ||
         (!classStrokes.isEmpty() &&
          (shownStrokes.first() != classStrokes.first() || shownStrokes.last() != classStrokes.last())))

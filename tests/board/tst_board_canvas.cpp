@@ -37,12 +37,16 @@ QImage shownPicture(BoardCanvas& canvas) {
     return canvas.grab(canvas.boardRect()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// How long a redraw may take at most: it ends in well under a second, but under the sanitizers on a loaded
+// machine a turn can be many times slower. The waits return as soon as it has ended.
+constexpr int kRedrawWait = 30000;
+
 // What the canvas shows once it has finished redrawing its picture.
 QImage boardPicture(BoardCanvas& canvas) {
     QImage picture = shownPicture(canvas);
     if (!canvas.rebuilding())
         return picture;
-    if (!QTest::qWaitFor([&canvas] { return !canvas.rebuilding(); }))
+    if (!QTest::qWaitFor([&canvas] { return !canvas.rebuilding(); }, kRedrawWait))
         qWarning("the board's picture was still being redrawn");
     return shownPicture(canvas);
 }
@@ -399,7 +403,7 @@ private Q_SLOTS:
             strokes = crossingStrokes(50, 1);
             canvas.setStrokes(strokes);
         }
-        QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }, kRedrawWait));
         QVERIFY(!finished.isEmpty());
         QCOMPARE(canvas.strokesOnPicture(), strokes.size());
         QCOMPARE(shownPicture(canvas), paintedFromScratch(canvas.boardRect().size(), strokes));
@@ -485,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(shown.pixel(720, 300), kRed);
         QCOMPARE(shown.pixel(400, 450), kBlack);
         keepPicture(&canvas, u"board_canvas_resized_redrawing"_s);
-        QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !canvas.rebuilding(); }, kRedrawWait));
         QCOMPARE(shownPicture(canvas), paintedFromScratch({800, 600}, strokes));
     }
 

@@ -15,7 +15,8 @@ void prepareProcess();
 // font files of the bundled folder, and either those alone or the system's fonts as well. The system's web copies
 // (WOFF, WOFF2) of installed fonts and its copies of the bundled families are always left out. Fontconfig keeps what
 // it learnt of the bundled folder's files in its cache (in the user's cache folder), so later starts read no font
-// file to list them. Built on any thread; made current on the UI thread while no text is being laid out.
+// file to list them. Built on any thread; made current only while nothing lays out text (on the font worker before
+// the toolkit first lists fonts, on the UI thread once the toolkit has dropped its list).
 class FontConfiguration {
 public:
     enum class Fonts { bundledOnly, bundledAndSystem };

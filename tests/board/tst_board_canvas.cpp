@@ -308,6 +308,26 @@ private Q_SLOTS:
         QCOMPARE(b.pixel(240, 115), kWhite);
     }
 
+    // The canvas keeps the class's strokes without copying them: a board of many thousands of strokes would take
+    // a long turn to copy, at a snapshot or at the next stroke.
+    void theCanvasSharesTheClassStrokes() {
+        StrokeList strokes;
+        for (qsizetype i = 0; i < StrokeList::blockSize + 5; ++i) {
+            BoardStroke s = stroke("{'color':'#206040','width':5,'points':[0.1,0.1,0.9,0.9]}");
+            s.id = QString::number(i);
+            strokes.append(s);
+        }
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.setStrokes(strokes);
+        QCOMPARE(&canvas.strokes().at(0), &strokes.at(0));
+        strokes.append(stroke("{'color':'#D32F2F','width':5,'points':[0.1,0.9,0.9,0.1]}"));
+        QCOMPARE(canvas.strokes().size(), StrokeList::blockSize + 5);
+        canvas.setStrokes(strokes);
+        QCOMPARE(&canvas.strokes().at(0), &strokes.at(0));
+        QCOMPARE(canvas.strokes().last().hexColor, QStringLiteral("#D32F2F"));
+    }
+
     // Strokes added at the end are drawn onto the kept image: the picture is the one drawn from scratch, and the
     // image is not redrawn until the list changes otherwise or the board's size does.
     void addedStrokesAreDrawnOntoTheKeptPicture() {

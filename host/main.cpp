@@ -12,7 +12,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
+
+namespace {
+// Should the first frame never be reported, the system's fonts join after this.
+constexpr std::chrono::milliseconds kSystemFontsLimit{2000};
+} // namespace
 
 int main(int argc, char** argv) {
     host::platform::prepareProcess();
@@ -35,8 +42,10 @@ int main(int argc, char** argv) {
         host::HostWindow window(engine);
         host::registerPlugins(engine);
         host::watchFirstFrame(engine, window);
-        // The first frame draws with the bundled fonts alone; the system's join once it is out.
+        // The first frame draws with the bundled fonts alone; the system's join once it is out, or after a while
+        // when no frame comes (a window that starts hidden).
         engine.whenFramePresented([&fonts] { fonts.addSystemFonts(); });
+        QTimer::singleShot(kSystemFontsLimit, &window, [&fonts] { fonts.addSystemFonts(); });
 
         host::AppLoader loader;
         if (!loader.start(engine, engine.project().applicationLibrary)) {

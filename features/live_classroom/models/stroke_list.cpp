@@ -1,7 +1,5 @@
 #include "features/live_classroom/models/stroke_list.h"
 
-#include <algorithm>
-
 StrokeList::StrokeList(const QList<BoardStroke>& strokes) {
     append(strokes);
 }

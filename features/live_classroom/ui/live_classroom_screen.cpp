@@ -450,13 +450,8 @@ void LiveClassroomScreen::_sync() {
     _pdfStage->setContent(_classroom.pdfBytes(), _classroom.pdfPage(), _classroom.pdfLoading(),
                           teacher ? tr("ارفع ملف PDF ليظهر للطلاب") : tr("بانتظار المدرس ليشارك ملفاً..."),
                           _classroom.pdfError());
-    // The board draws only what was added at the end; it is handed the list when the list has changed.
-    const StrokeList& shownStrokes = _whiteboard->strokes();
-    const StrokeList& classStrokes = _classroom.strokes();
-    if (shownStrokes.size() != classStrokes.size() ||
-        (!classStrokes.isEmpty() &&
-         (shownStrokes.first() != classStrokes.first() || shownStrokes.last() != classStrokes.last())))
-        _whiteboard->setStrokes(classStrokes);
+    // The board keeps the class's list (shared, not copied) and draws only what was added at the end.
+    _whiteboard->setStrokes(_classroom.strokes());
 
     _tools->setVisible(teacher);
     if (teacher) {

@@ -73,12 +73,12 @@ FontSetup::FontSetup()
     auto finished = std::make_shared<std::promise<void>>();
     _done = finished->get_future().share();
     _worker.reset(QThread::create([directory = _directory.get_future(), finished, stage = _stage]() mutable {
-        // The system's rules are read while the application object is made; the fonts join once it exists.
-        FontConfiguration first = FontConfiguration::load();
+        // The system's rules for drawing the bundled fonts are read while the application object is made; the fonts
+        // join once it exists. The rules that map families join with the system's fonts, after the first frame.
+        FontConfiguration first = FontConfiguration::load(FontConfiguration::Rules::rendering);
         const QString path = directory.get();
         if (path.isEmpty()) {
-            if (first.addFonts({}, FontConfiguration::Fonts::bundledAndSystem))
-                first.makeCurrent();
+            FontConfiguration::build({}, FontConfiguration::Fonts::bundledAndSystem).makeCurrent();
         } else if (first && first.addFonts(path, FontConfiguration::Fonts::bundledOnly)) {
             first.makeCurrent();
             stage->bundledOnly = true;

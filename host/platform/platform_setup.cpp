@@ -38,6 +38,39 @@ bool parse(FcConfig* config, const QByteArray& rules) {
     return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.constData()), FcFalse);
 }
 
+// The rules of the configuration folder that the rendering set keeps, by the folder's numbering: 00-09 add font
+// folders, 30-49 and 60-69 map families; the rest decide how fonts are drawn, or are the user's and the machine's.
+bool drawingRule(const QString& file) {
+    bool numbered = false;
+    const int number = file.left(2).toInt(&numbered);
+    if (!numbered || file.size() < 3 || file.at(2) != QLatin1Char('-'))
+        return true;
+    return !(number < 10 || (number >= 30 && number < 50) || (number >= 60 && number < 70));
+}
+
+// The system's rules that decide how fonts are drawn, with the user's cache folders (where fontconfig keeps what
+// it learnt of the bundled folder). Nothing when the configuration folder cannot be found or the user names a
+// configuration file of their own.
+QByteArray renderingRules(FcConfig* config) {
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
+        return {};
+    FcChar8* folder = FcConfigGetFilename(config, reinterpret_cast<const FcChar8*>("conf.d"));
+    if (!folder)
+        return {};
+    const QDir rules(QFile::decodeName(reinterpret_cast<const char*>(folder)));
+    FcStrFree(folder);
+    if (!rules.exists())
+        return {};
+    QByteArray document = "<?xml version=\"1.0\"?><fontconfig>"
+                          "<cachedir prefix=\"xdg\">fontconfig</cachedir><cachedir>~/.fontconfig</cachedir>";
+    for (const QString& file : rules.entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        if (drawingRule(file))
+            document +=
+                "<include ignore_missing=\"yes\">" + rules.filePath(file).toHtmlEscaped().toUtf8() + "</include>";
+    }
+    return document + "</fontconfig>";
+}
+
 int applicationFontCount(FcConfig* config) {
     const FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
     return fonts ? fonts->nfont : 0;
@@ -45,7 +78,18 @@ int applicationFontCount(FcConfig* config) {
 
 } // namespace
 
-FontConfiguration FontConfiguration::load() {
+FontConfiguration FontConfiguration::load(Rules rules) {
+    if (rules == Rules::rendering) {
+        FcConfig* config = FcConfigCreate();
+        if (!config)
+            return {};
+        FontConfiguration loaded;
+        loaded._config = std::shared_ptr<void>(config, [](void* c) { FcConfigDestroy(static_cast<FcConfig*>(c)); });
+        loaded._rules = Rules::rendering;
+        const QByteArray document = renderingRules(config);
+        if (!document.isEmpty())
+            return parse(config, document) && parse(config, kLeaveOutCopies) ? loaded : FontConfiguration();
+    }
     FcConfig* config = FcInitLoadConfig();
     if (!config)
         return {};
@@ -58,7 +102,7 @@ FontConfiguration FontConfiguration::load() {
 
 bool FontConfiguration::addFonts(const QString& bundledDirectory, Fonts fonts) {
     auto* config = static_cast<FcConfig*>(_config.get());
-    if (!config || _fontsAdded)
+    if (!config || _fontsAdded || (fonts == Fonts::bundledAndSystem && _rules == Rules::rendering))
         return false;
     _fontsAdded = true;
     // Fontconfig names the folder's files by its absolute path without "." or ".." parts; so does the glob.
@@ -75,7 +119,7 @@ bool FontConfiguration::addFonts(const QString& bundledDirectory, Fonts fonts) {
 }
 
 FontConfiguration FontConfiguration::build(const QString& bundledDirectory, Fonts fonts) {
-    FontConfiguration configuration = load();
+    FontConfiguration configuration = load(fonts == Fonts::bundledOnly ? Rules::rendering : Rules::all);
     return configuration.addFonts(bundledDirectory, fonts) ? configuration : FontConfiguration();
 }
 
@@ -86,7 +130,7 @@ void FontConfiguration::makeCurrent() const {
 
 #else
 
-FontConfiguration FontConfiguration::load() {
+FontConfiguration FontConfiguration::load(Rules) {
     return {};
 }
 

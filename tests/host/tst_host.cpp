@@ -319,6 +319,84 @@ private Q_SLOTS:
             }));
     }
 
+    // The first configuration reads only the system's drawing rules. Over the bundled fonts it must draw exactly
+    // as the whole set of rules would: the same file, hinting, antialiasing, subpixel order and synthesis for every
+    // family, language and weight the application asks for, and the same fallback order.
+    void firstConfigurationDrawsAsTheWholeRulesWould() {
+        using host::platform::FontConfiguration;
+        const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts");
+        FontConfiguration drawing = FontConfiguration::load(FontConfiguration::Rules::rendering);
+        FontConfiguration whole = FontConfiguration::load(FontConfiguration::Rules::all);
+        QVERIFY(drawing.addFonts(bundled, FontConfiguration::Fonts::bundledOnly));
+        QVERIFY(whole.addFonts(bundled, FontConfiguration::Fonts::bundledOnly));
+        QVERIFY(!FontConfiguration::load(FontConfiguration::Rules::rendering)
+                     .addFonts(bundled, FontConfiguration::Fonts::bundledAndSystem));
+
+        const auto describe = [](const FontConfiguration& configuration, const QByteArray& family,
+                                 const QByteArray& language, int weight) {
+            configuration.makeCurrent();
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+            FcLangSet* languages = FcLangSetCreate();
+            FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language.constData()));
+            FcPatternAddLangSet(pattern, FC_LANG, languages);
+            FcLangSetDestroy(languages);
+            FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+            FcPatternAddDouble(pattern, FC_PIXEL_SIZE, 15);
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            QStringList facts;
+            FcResult result = FcResultNoMatch;
+            if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+                for (const char* object : {FC_FILE, FC_HINTING, FC_HINT_STYLE, FC_ANTIALIAS, FC_AUTOHINT, FC_RGBA,
+                                           FC_LCD_FILTER, FC_EMBOLDEN, FC_EMBEDDED_BITMAP, FC_MATRIX}) {
+                    FcValue value;
+                    FcPattern* one = FcPatternCreate();
+                    if (FcPatternGet(match, object, 0, &value) == FcResultMatch)
+                        FcPatternAdd(one, object, value, FcTrue);
+                    FcChar8* text = FcNameUnparse(one);
+                    facts << QString::fromUtf8(reinterpret_cast<char*>(text));
+                    FcStrFree(text);
+                    FcPatternDestroy(one);
+                }
+                FcPatternDestroy(match);
+            }
+            if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+                for (int i = 0; i < sorted->nfont; ++i) {
+                    FcChar8* file = nullptr;
+                    if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                        facts << QStringLiteral("fallback=%1").arg(QString::fromUtf8(reinterpret_cast<char*>(file)));
+                }
+                FcFontSetDestroy(sorted);
+            }
+            FcPatternDestroy(pattern);
+            return facts;
+        };
+        for (const QByteArray family : {"Cairo", "Inter", "Noto Sans Devanagari", "Material Icons", "sans-serif"}) {
+            for (const QByteArray language : {"ar", "en", "hi", "fa"}) {
+                for (const int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_DEMIBOLD, FC_WEIGHT_BOLD}) {
+                    const QStringList expected = describe(whole, family, language, weight);
+                    QVERIFY(!expected.isEmpty());
+                    QCOMPARE(describe(drawing, family, language, weight), expected);
+                }
+            }
+        }
+        // It did leave the family rules out: a metric alias adds its stand-in only under the whole set.
+        const auto aliases = [](const FontConfiguration& configuration) {
+            configuration.makeCurrent();
+            FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Arial"));
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            int families = 0;
+            FcChar8* name = nullptr;
+            while (FcPatternGetString(pattern, FC_FAMILY, families, &name) == FcResultMatch)
+                ++families;
+            FcPatternDestroy(pattern);
+            return families;
+        };
+        QCOMPARE(aliases(drawing), 1);
+        QVERIFY(aliases(whole) > 1);
+    }
+
     void applicationRefusesABadBaseUrl() {
         const QString app = qEnvironmentVariable("QUORVANE_TEST_APP");
         QVERIFY(!app.isEmpty());

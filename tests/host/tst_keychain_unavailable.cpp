@@ -4,6 +4,9 @@
 #include "tests/support/await_task.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
@@ -11,6 +14,46 @@ class TestKeychainUnavailable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // With no session bus to reach, every operation fails as the keychain would, later, from the event loop, and
+    // neither the keychain module nor the Secret Service client is loaded to find that out. First: the other tests
+    // load them.
+    void withoutASessionBusNothingIsLoaded() {
+        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray display = qgetenv("DISPLAY");
+        const QTemporaryDir noBus;
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DISPLAY");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(noBus.path()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            if (!display.isEmpty())
+                qputenv("DISPLAY", display);
+        });
+        engine::Engine engine({});
+        host::registerSecureStoragePlugin(engine.registrarFor(engine::channels::plugins::secureStorage));
+        const auto channel = engine.methodChannel(engine::channels::secureStorage);
+        const QVariantMap args{{QStringLiteral("key"), QStringLiteral("k")},
+                               {QStringLiteral("value"), QStringLiteral("v")}};
+        for (const char* method : {"read", "write", "delete"}) {
+            auto call = channel.invoke(QLatin1String(method), args);
+            QVERIFY(!call.isReady());
+            try {
+                awaitTask(std::move(call));
+                QFAIL("the call succeeded without a keychain");
+            } catch (const engine::PlatformException& e) {
+                QCOMPARE(e.code(), QStringLiteral("unavailable"));
+                QVERIFY2(e.message().contains(QLatin1String("no D-Bus session bus")), qPrintable(e.message()));
+            }
+        }
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(!mapped.contains("keychain_store"));
+        QVERIFY(!mapped.contains("libsecret"));
+    }
+
     void failsWithAClearMessageAndWritesNothing() {
         engine::Engine engine({});
         host::registerSecureStoragePlugin(engine.registrarFor(engine::channels::plugins::secureStorage));

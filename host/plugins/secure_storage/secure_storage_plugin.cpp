@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -99,6 +100,37 @@ private:
     bool _done = false;
 };
 
+// On Linux every keychain QtKeychain can use (the Secret Service, KWallet) is reached over the D-Bus session bus.
+// With no bus to reach (no address in the environment, no bus socket in the runtime directory, and no X display for
+// D-Bus to start one for), no operation can succeed; finding that out through QtKeychain would first load the Secret
+// Service client and GIO on the UI thread, some ten libraries, for a failure known in advance.
+bool sessionBusReachable() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+#else
+    return true;
+#endif
+}
+
+// The store without a session bus: every operation fails at once, as the keychain would.
+class NoSessionBusStore final : public keychain::Store {
+public:
+    void read(const QString&, keychain::Done done) override { done(failure()); }
+    void write(const QString&, const QString&, keychain::Done done) override { done(failure()); }
+    void remove(const QString&, keychain::Done done) override { done(failure()); }
+
+private:
+    static Answer failure() {
+        return {QStringLiteral("unavailable"),
+                QStringLiteral("The system keychain is not available (on Linux a Secret Service such as gnome-keyring "
+                               "or KWallet must be running): there is no D-Bus session bus"),
+                {}};
+    }
+};
+
 // Where an operation's answer meets the coroutine that waits for it.
 struct Pending {
     std::optional<Answer> answer;
@@ -144,11 +176,13 @@ std::shared_ptr<Pending> startOn(keychain::Store& store, const Operation& operat
     return pending;
 }
 
-QCoro::Task<QVariant> run(StoreLoader& loader, Operation operation) {
-    keychain::Store* store = co_await loader.store();
+// Runs an operation on the loaded store, or on `fallback` when there is no loader.
+QCoro::Task<QVariant> run(StoreLoader* loader, keychain::Store* fallback, Operation operation) {
+    keychain::Store* store = loader ? co_await loader->store() : fallback;
     if (!store)
-        throw engine::PlatformException(QStringLiteral("unavailable"),
-                                        QStringLiteral("The system keychain is not available: %1").arg(loader.error()));
+        throw engine::PlatformException(
+            QStringLiteral("unavailable"),
+            QStringLiteral("The system keychain is not available: %1").arg(loader ? loader->error() : QString()));
     const std::shared_ptr<Pending> pending = startOn(*store, operation);
     // A coroutine destroyed while it waits is not resumed.
     struct Forget {
@@ -176,7 +210,7 @@ std::optional<Operation> operationFor(const QString& method, const QString& key,
     return std::nullopt;
 }
 
-QCoro::Task<QVariant> handle(StoreLoader& loader, QString method, QVariant arguments) {
+QCoro::Task<QVariant> handle(StoreLoader* loader, keychain::Store* fallback, QString method, QVariant arguments) {
     const QVariantMap args = arguments.toMap();
     const QString key = args.value(QStringLiteral("key")).toString();
     if (key.isEmpty())
@@ -184,7 +218,7 @@ QCoro::Task<QVariant> handle(StoreLoader& loader, QString method, QVariant argum
     std::optional<Operation> operation = operationFor(method, key, args);
     if (!operation)
         throw engine::MissingPluginException(engine::channels::secureStorage, method);
-    co_return co_await run(loader, std::move(*operation));
+    co_return co_await run(loader, fallback, std::move(*operation));
 }
 
 QString modulePath(const engine::Engine& engine) {
@@ -194,9 +228,11 @@ QString modulePath(const engine::Engine& engine) {
 } // namespace
 
 void registerSecureStoragePlugin(engine::PluginRegistrar& registrar) {
-    StoreLoader& loader = StoreLoader::instance(modulePath(registrar.engine()));
-    registrar.setMethodHandler(engine::channels::secureStorage, [&loader](QString method, QVariant arguments) {
-        return handle(loader, std::move(method), std::move(arguments));
+    // Without a session bus the keychain module is not loaded at all.
+    static NoSessionBusStore noSessionBus;
+    StoreLoader* loader = sessionBusReachable() ? &StoreLoader::instance(modulePath(registrar.engine())) : nullptr;
+    registrar.setMethodHandler(engine::channels::secureStorage, [loader](QString method, QVariant arguments) {
+        return handle(loader, &noSessionBus, std::move(method), std::move(arguments));
     });
 }
 

@@ -10,6 +10,27 @@
 #include <QTest>
 #include <QVariantMap>
 
+namespace {
+
+// Calls `method`, which must fail with `unavailable` later, from the event loop, never within the call; the
+// failure's message goes to `message`.
+template <typename Channel>
+void failsLaterAsUnavailable(const Channel& channel, const QString& method, const QVariantMap& args,
+                             QString* message = nullptr) {
+    auto call = channel.invoke(method, args);
+    QVERIFY(!call.isReady());
+    try {
+        awaitTask(std::move(call));
+        QFAIL("the call succeeded without a keychain");
+    } catch (const engine::PlatformException& e) {
+        QCOMPARE(e.code(), QStringLiteral("unavailable"));
+        if (message)
+            *message = e.message();
+    }
+}
+
+} // namespace
+
 class TestKeychainUnavailable : public QObject {
     Q_OBJECT
 
@@ -37,15 +58,11 @@ private Q_SLOTS:
         const QVariantMap args{{QStringLiteral("key"), QStringLiteral("k")},
                                {QStringLiteral("value"), QStringLiteral("v")}};
         for (const char* method : {"read", "write", "delete"}) {
-            auto call = channel.invoke(QLatin1String(method), args);
-            QVERIFY(!call.isReady());
-            try {
-                awaitTask(std::move(call));
-                QFAIL("the call succeeded without a keychain");
-            } catch (const engine::PlatformException& e) {
-                QCOMPARE(e.code(), QStringLiteral("unavailable"));
-                QVERIFY2(e.message().contains(QLatin1String("no D-Bus session bus")), qPrintable(e.message()));
-            }
+            QString message;
+            failsLaterAsUnavailable(channel, QLatin1String(method), args, &message);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(message.contains(QLatin1String("no D-Bus session bus")), qPrintable(message));
         }
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -85,16 +102,8 @@ private Q_SLOTS:
         const QVariantMap args{{QStringLiteral("key"), QStringLiteral("k")},
                                {QStringLiteral("value"), QStringLiteral("v")}};
         // Twice: the first call also waits for the keychain module, the second finds it loaded.
-        for (int round = 0; round < 2; ++round) {
-            auto call = channel.invoke(method, args);
-            QVERIFY(!call.isReady());
-            try {
-                awaitTask(std::move(call));
-                QFAIL("the call succeeded without a keychain");
-            } catch (const engine::PlatformException& e) {
-                QCOMPARE(e.code(), QStringLiteral("unavailable"));
-            }
-        }
+        for (int round = 0; round < 2 && !QTest::currentTestFailed(); ++round)
+            failsLaterAsUnavailable(channel, method, args);
     }
 };
 

@@ -131,6 +131,11 @@ private:
     }
 };
 
+keychain::Store& storeWithoutSessionBus() {
+    static NoSessionBusStore store;
+    return store;
+}
+
 // Where an operation's answer meets the coroutine that waits for it.
 struct Pending {
     std::optional<Answer> answer;
@@ -176,13 +181,13 @@ std::shared_ptr<Pending> startOn(keychain::Store& store, const Operation& operat
     return pending;
 }
 
-// Runs an operation on the loaded store, or on `fallback` when there is no loader.
-QCoro::Task<QVariant> run(StoreLoader* loader, keychain::Store* fallback, Operation operation) {
-    keychain::Store* store = loader ? co_await loader->store() : fallback;
+// Runs an operation on the loaded store; without a loader (no session bus), on the store that fails at once.
+QCoro::Task<QVariant> run(StoreLoader* loader, Operation operation) {
+    keychain::Store* store = loader ? co_await loader->store() : &storeWithoutSessionBus();
     if (!store)
         throw engine::PlatformException(
             QStringLiteral("unavailable"),
-            QStringLiteral("The system keychain is not available: %1").arg(loader ? loader->error() : QString()));
+            QStringLiteral("The system keychain is not available: %1").arg(loader->error()));
     const std::shared_ptr<Pending> pending = startOn(*store, operation);
     // A coroutine destroyed while it waits is not resumed.
     struct Forget {
@@ -210,7 +215,7 @@ std::optional<Operation> operationFor(const QString& method, const QString& key,
     return std::nullopt;
 }
 
-QCoro::Task<QVariant> handle(StoreLoader* loader, keychain::Store* fallback, QString method, QVariant arguments) {
+QCoro::Task<QVariant> handle(StoreLoader* loader, QString method, QVariant arguments) {
     const QVariantMap args = arguments.toMap();
     const QString key = args.value(QStringLiteral("key")).toString();
     if (key.isEmpty())
@@ -218,7 +223,7 @@ QCoro::Task<QVariant> handle(StoreLoader* loader, keychain::Store* fallback, QSt
     std::optional<Operation> operation = operationFor(method, key, args);
     if (!operation)
         throw engine::MissingPluginException(engine::channels::secureStorage, method);
-    co_return co_await run(loader, fallback, std::move(*operation));
+    co_return co_await run(loader, std::move(*operation));
 }
 
 QString modulePath(const engine::Engine& engine) {
@@ -229,10 +234,9 @@ QString modulePath(const engine::Engine& engine) {
 
 void registerSecureStoragePlugin(engine::PluginRegistrar& registrar) {
     // Without a session bus the keychain module is not loaded at all.
-    static NoSessionBusStore noSessionBus;
     StoreLoader* loader = sessionBusReachable() ? &StoreLoader::instance(modulePath(registrar.engine())) : nullptr;
     registrar.setMethodHandler(engine::channels::secureStorage, [loader](QString method, QVariant arguments) {
-        return handle(loader, &noSessionBus, std::move(method), std::move(arguments));
+        return handle(loader, std::move(method), std::move(arguments));
     });
 }
 

@@ -78,26 +78,25 @@ int applicationFontCount(FcConfig* config) {
 
 } // namespace
 
+FontConfiguration::FontConfiguration(void* config, Rules rules)
+    : _config(config,
+              [](void* c) {
+                  if (c)
+                      FcConfigDestroy(static_cast<FcConfig*>(c));
+              })
+    , _rules(rules) {}
+
 FontConfiguration FontConfiguration::load(Rules rules) {
     if (rules == Rules::rendering) {
-        FcConfig* config = FcConfigCreate();
-        if (!config)
-            return {};
-        FontConfiguration loaded;
-        loaded._config = std::shared_ptr<void>(config, [](void* c) { FcConfigDestroy(static_cast<FcConfig*>(c)); });
-        loaded._rules = Rules::rendering;
-        const QByteArray document = renderingRules(config);
+        const FontConfiguration drawing(FcConfigCreate(), Rules::rendering);
+        auto* config = static_cast<FcConfig*>(drawing._config.get());
+        const QByteArray document = config ? renderingRules(config) : QByteArray();
         if (!document.isEmpty())
-            return parse(config, document) && parse(config, kLeaveOutCopies) ? loaded : FontConfiguration();
+            return parse(config, document) && parse(config, kLeaveOutCopies) ? drawing : FontConfiguration();
     }
-    FcConfig* config = FcInitLoadConfig();
-    if (!config)
-        return {};
-    FontConfiguration loaded;
-    loaded._config = std::shared_ptr<void>(config, [](void* c) { FcConfigDestroy(static_cast<FcConfig*>(c)); });
-    if (!parse(config, kLeaveOutCopies))
-        return {};
-    return loaded;
+    const FontConfiguration whole(FcInitLoadConfig(), Rules::all);
+    auto* config = static_cast<FcConfig*>(whole._config.get());
+    return config && parse(config, kLeaveOutCopies) ? whole : FontConfiguration();
 }
 
 bool FontConfiguration::addFonts(const QString& bundledDirectory, Fonts fonts) {

@@ -46,6 +46,8 @@ public:
     void makeCurrent() const;
 
 private:
+    FontConfiguration(void* config, Rules rules); // owns `config` (an FcConfig); null stays null
+
     std::shared_ptr<void> _config;
     Rules _rules = Rules::all;
     bool _fontsAdded = false;

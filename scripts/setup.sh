@@ -11,7 +11,7 @@ DEB_PACKAGES=(
     qt6-multimedia-dev libprotobuf-dev protobuf-compiler iproute2 util-linux
     fonts-material-design-icons-iconfont fonts-inter fonts-noto-core
     xvfb xauth x11-apps imagemagick xdotool
-    dbus dbus-daemon gnome-keyring libsecret-1-0
+    dbus dbus-daemon gnome-keyring libsecret-1-dev
     nodejs npm
 )
 

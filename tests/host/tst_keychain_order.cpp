@@ -7,8 +7,30 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
+#include <qt6keychain/keychain.h>
+
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+
+namespace {
+
+const QString kService = QStringLiteral("quorvane");
+
+QString uniqueKey(const char* prefix) {
+    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+// QtKeychain's own jobs, as earlier builds stored and read the entries.
+void finishJob(QKeychain::Job& job) {
+    QSignalSpy finished(&job, &QKeychain::Job::finished);
+    job.start();
+    QVERIFY(finished.wait(5000));
+}
+
+} // namespace
 
 class TestKeychainOrder : public QObject {
     Q_OBJECT
@@ -18,6 +40,62 @@ class TestKeychainOrder : public QObject {
     }
 
 private Q_SLOTS:
+    // Reading keys that are not stored (a first start) asks the keyring for nothing it would have to encrypt: no
+    // encrypted session is opened. First, before any test stores a value.
+    void missingKeysOpenNoEncryptedSession() {
+        engine::Engine engine({});
+        host::registerSecureStoragePlugin(engine.registrarFor(engine::channels::plugins::secureStorage));
+        const auto channel = engine.methodChannel(engine::channels::secureStorage);
+        for (const char* key : {"missing-a-", "missing-b-"})
+            QCOMPARE(awaitTask(channel.invoke(QStringLiteral("read"), args(uniqueKey(key)))), QVariant());
+        // The process's one connection to the Secret Service, which the plug-in used.
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+        QVERIFY(service);
+        QCOMPARE(secret_service_get_session_dbus_path(service), nullptr);
+        const QString key = uniqueKey("present-");
+        awaitTask(channel.invoke(QStringLiteral("write"), args(key, QStringLiteral("v"))));
+        QCOMPARE(awaitTask(channel.invoke(QStringLiteral("read"), args(key))), QVariant(QStringLiteral("v")));
+        QVERIFY(secret_service_get_session_dbus_path(service) != nullptr);
+        g_object_unref(service);
+        awaitTask(channel.invoke(QStringLiteral("delete"), args(key)));
+    }
+
+    // Entries stored by earlier builds, through QtKeychain, read back, and the ones stored now read back through
+    // QtKeychain: an update keeps the user signed in, in their language.
+    void entriesAreSharedWithQtKeychain() {
+        engine::Engine engine({});
+        host::registerSecureStoragePlugin(engine.registrarFor(engine::channels::plugins::secureStorage));
+        const auto channel = engine.methodChannel(engine::channels::secureStorage);
+        const QString earlier = uniqueKey("earlier-");
+        QKeychain::WritePasswordJob stored(kService);
+        stored.setAutoDelete(false);
+        stored.setKey(earlier);
+        stored.setTextData(QStringLiteral("{\"userId\":\"u-1\",\"name\":\"مريم\"}"));
+        finishJob(stored);
+        QCOMPARE(stored.error(), QKeychain::NoError);
+        QCOMPARE(awaitTask(channel.invoke(QStringLiteral("read"), args(earlier))),
+                 QVariant(QStringLiteral("{\"userId\":\"u-1\",\"name\":\"مريم\"}")));
+
+        const QString now = uniqueKey("now-");
+        awaitTask(channel.invoke(QStringLiteral("write"), args(now, QStringLiteral("en"))));
+        awaitTask(channel.invoke(QStringLiteral("write"), args(now, QStringLiteral("ar"))));
+        QKeychain::ReadPasswordJob read(kService);
+        read.setAutoDelete(false);
+        read.setKey(now);
+        finishJob(read);
+        QCOMPARE(read.error(), QKeychain::NoError);
+        QCOMPARE(read.textData(), QStringLiteral("ar"));
+
+        // A delete removes QtKeychain's entry too.
+        awaitTask(channel.invoke(QStringLiteral("delete"), args(earlier)));
+        QKeychain::ReadPasswordJob gone(kService);
+        gone.setAutoDelete(false);
+        gone.setKey(earlier);
+        finishJob(gone);
+        QCOMPARE(gone.error(), QKeychain::EntryNotFound);
+        awaitTask(channel.invoke(QStringLiteral("delete"), args(now)));
+    }
+
     // Operations given back to back, none awaited before the next, take effect in the order given: the last
     // write wins, a read sees the writes before it, and a delete removes what was written before it.
     void operationsKeepTheirOrder() {

@@ -1,4 +1,4 @@
-// The real keychain plug-in (QtKeychain) against a real Secret Service started by with_secret_service.sh.
+// The real keychain plug-in against a real Secret Service started by with_secret_service.sh.
 
 #include "core/services/secure_storage_service.h"
 #include "engine/channel_names.h"

@@ -132,6 +132,32 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(channel.invoke(QStringLiteral("read"), args(key))), QVariant(QStringLiteral("مرحبا")));
         awaitTask(channel.invoke(QStringLiteral("delete"), args(key)));
     }
+
+    // A locked keyring whose owner cannot be asked to unlock it (no display for the prompt): a read is refused at
+    // once rather than left waiting, and a write too. Last: the keyring stays locked.
+    void aLockedKeyringRefusesAccess() {
+        engine::Engine engine({});
+        host::registerSecureStoragePlugin(engine.registrarFor(engine::channels::plugins::secureStorage));
+        const auto channel = engine.methodChannel(engine::channels::secureStorage);
+        const QString key = uniqueKey("locked-");
+        awaitTask(channel.invoke(QStringLiteral("write"), args(key, QStringLiteral("v"))));
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+        QVERIFY(service);
+        const gchar* collections[] = {"/org/freedesktop/secrets/aliases/default", nullptr};
+        gchar** locked = nullptr;
+        QCOMPARE(secret_service_lock_dbus_paths_sync(service, collections, nullptr, &locked, nullptr), 1);
+        g_strfreev(locked);
+        g_object_unref(service);
+        for (const auto& [method, arguments] : {std::pair{QStringLiteral("read"), args(key)},
+                                                std::pair{QStringLiteral("write"), args(key, QStringLiteral("w"))}}) {
+            try {
+                awaitTask(channel.invoke(method, arguments));
+                QFAIL(qPrintable(method + QStringLiteral(" went through a locked keyring")));
+            } catch (const engine::PlatformException& e) {
+                QCOMPARE(e.code(), QStringLiteral("access-denied"));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeychainOrder)

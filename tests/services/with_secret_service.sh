@@ -7,6 +7,8 @@ shift
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
+# No display: the keyring's prompts (unlocking a locked keyring) fail at once instead of waiting on a dialog.
+unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 # Unlocking with a password makes the daemon create the "login" collection without prompting.

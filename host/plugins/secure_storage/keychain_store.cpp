@@ -205,11 +205,11 @@ class SecretServiceStore final : public Store {
 public:
     void read(const QString& key, Done done) override {
         enqueue(std::move(done), [this, key](Done finished) {
-            withService(std::move(finished), [this, key](SecretService* service, Done finished) {
+            withService(std::move(finished), [key](SecretService* service, Done finished) {
                 const Attributes attributes(key, Typed::plaintext);
                 secret_service_search_for_dbus_paths(
                     service, qtKeychainSchema(), attributes.table, nullptr, resume,
-                    continuation([this, service, finished = std::move(finished)](GAsyncResult* result) {
+                    continuation([service, finished = std::move(finished)](GAsyncResult* result) {
                         GError* error = nullptr;
                         gchar** unlocked = nullptr;
                         gchar** locked = nullptr;

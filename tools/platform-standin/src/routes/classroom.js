@@ -7,8 +7,9 @@
 //   GET  /sessions/{id}/materials/{fileId}   anyone signed in; the file's bytes (application/pdf), no envelope
 //   POST /monitoring/violations              {classSessionId?, type, subject} -> {id}
 //
-// Control route (with --control): POST /_control/sessions/material-limit {"bytes": n | null} sets the upload
-// limit (null: back to the default).
+// Control routes (with --control): POST /_control/sessions/material-limit {"bytes": n | null} sets the upload
+// limit (null: back to the default); GET /_control/sessions/endless-material counts the never-ending downloads
+// (started, open) that the hostile peer's board:pdf events point at (sockets/hostile.js).
 const express = require('express');
 const multer = require('multer');
 const { extensions } = require('../control');
@@ -24,7 +25,7 @@ const states = new WeakMap();
 function materials(store) {
     let state = states.get(store.data);
     if (!state) {
-        state = { files: new Map(), limit: DEFAULT_MATERIAL_LIMIT };
+        state = { files: new Map(), limit: DEFAULT_MATERIAL_LIMIT, endless: { started: 0, open: 0 } };
         states.set(store.data, state);
     }
     return state;
@@ -50,6 +51,43 @@ function receiveFile(store) {
     };
 }
 
+// A download that never ends, for the hostile-peer tests: a PDF header, then chunks without a length until the
+// client goes (bounded here: at most ENDLESS_LIMIT bytes or ENDLESS_MS, so a test that forgets it stops anyway).
+const ENDLESS_CHUNK = Buffer.alloc(64 * 1024, 0x20);
+const ENDLESS_LIMIT = 2 * 1024 * 1024 * 1024;
+const ENDLESS_MS = 120_000;
+
+function sendEndless(counts, res) {
+    counts.started += 1;
+    counts.open += 1;
+    let sent = 0;
+    let done = false;
+    const started = Date.now();
+    const finish = () => {
+        if (done) return;
+        done = true;
+        counts.open -= 1;
+    };
+    res.on('close', finish);
+    res.status(200).type('application/pdf');
+    res.write(PDF_MAGIC);
+    const pump = () => {
+        while (!done && sent < ENDLESS_LIMIT && Date.now() - started < ENDLESS_MS) {
+            sent += ENDLESS_CHUNK.length;
+            if (!res.write(ENDLESS_CHUNK)) return res.once('drain', pump);
+        }
+        if (!done) res.end();
+    };
+    pump();
+}
+
+// Adds a material of a session whose download never ends; its file id.
+function addEndlessMaterial(store, sessionId) {
+    const fileId = `m-${store.nextNumber()}`;
+    materials(store).files.set(fileId, { sessionId, name: `${fileId}.pdf`, endless: true });
+    return fileId;
+}
+
 module.exports = function classroomRoutes(store) {
     const router = express.Router();
 
@@ -69,6 +107,7 @@ module.exports = function classroomRoutes(store) {
     router.get('/sessions/:sessionId/materials/:fileId', (req, res) => {
         const file = materials(store).files.get(req.params.fileId);
         if (!file || file.sessionId !== req.params.sessionId) throw notFound('الملف غير موجود في هذه الحصة.');
+        if (file.endless) return sendEndless(materials(store).endless, res);
         res.status(200).type('application/pdf').send(file.bytes);
     });
 
@@ -88,6 +127,9 @@ module.exports = function classroomRoutes(store) {
 };
 
 extensions.push((router, control) => {
+    // How many endless downloads were started and how many are still open.
+    router.get('/sessions/endless-material', (req, res) => res.json(materials(control.store).endless));
+
     router.post('/sessions/material-limit', (req, res) => {
         const { bytes } = req.body ?? {};
         if (bytes !== null && !(Number.isInteger(bytes) && bytes > 0)) throw badRequest('bytes must be a positive integer or null');
@@ -95,3 +137,5 @@ extensions.push((router, control) => {
         res.json({ bytes: materials(control.store).limit });
     });
 });
+
+module.exports.addEndlessMaterial = addEndlessMaterial;

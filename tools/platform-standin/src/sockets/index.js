@@ -4,6 +4,7 @@
 const { Server } = require('socket.io');
 const registerSessions = require('./sessions');
 const registerEnterprise = require('./enterprise');
+require('./hostile');
 
 function tokenGuard(store) {
     return (socket, next) => {

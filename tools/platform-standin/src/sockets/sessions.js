@@ -378,5 +378,6 @@ module.exports = registerSessions;
 module.exports.endSession = endSession;
 module.exports.reportViolation = reportViolation;
 module.exports.channelOf = channelOf;
+module.exports.classroomsOf = classroomsOf;
 // The sessions routes end a completed session's room through the same path as the control API.
 module.exports.endSessionRoom = endSession;

@@ -126,6 +126,8 @@ QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match, QWidget* parent) {
                 _router.go(QStringLiteral("/"));
         });
     };
+    // The teacher's dashboard completes a class on the way back only when the page got into it.
+    hooks.entered = [this](QString sessionId) { _registry.get<SessionsHubProvider>().noteClassEntered(sessionId); };
     hooks.beginMonitoring = [this](QString subject) { _registry.get<MonitoringProvider>().beginMonitoring(subject); };
     hooks.endMonitoring = [this] { _registry.get<MonitoringProvider>().endMonitoring(); };
     hooks.reportLessonViolation = [this](QString subject) {

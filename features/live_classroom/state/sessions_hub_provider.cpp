@@ -68,10 +68,19 @@ void SessionsHubProvider::_dropData() {
 void SessionsHubProvider::reset() {
     ++_generation;
     _dropData();
+    _entered.clear();
     _loadsRunning = 0;
     _error.reset();
     _userId.reset();
     Q_EMIT changed();
+}
+
+void SessionsHubProvider::noteClassEntered(const QString& sessionId) {
+    _entered.insert(sessionId);
+}
+
+bool SessionsHubProvider::takeClassEntered(const QString& sessionId) {
+    return _entered.remove(sessionId);
 }
 
 QCoro::Task<> SessionsHubProvider::_load(Load kind) {

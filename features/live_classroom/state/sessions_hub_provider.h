@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -53,6 +54,11 @@ public:
     QCoro::Task<ClassSessionModel> startClass(TeacherProgram program, QString subject);
     QCoro::Task<ClassSessionModel> goLive(QString sessionId);
     QCoro::Task<> endClass(QString sessionId);
+    // The classroom page of this session let the user into the class (its join succeeded). A teacher's class
+    // is completed on the way back only when it was entered: a page that never got in completes nothing.
+    void noteClassEntered(const QString& sessionId);
+    // Whether the session was entered since it was last asked; forgets it.
+    bool takeClassEntered(const QString& sessionId);
 
     // The body of POST /sessions for a class of `program` in `subject` starting at `start`.
     static QJsonObject newSessionBody(const TeacherProgram& program, const QString& subject, const QDateTime& start);
@@ -76,6 +82,7 @@ private:
     std::optional<QString> _error;
     std::optional<QString> _userId;
     bool _asTeacher = true;
+    QSet<QString> _entered;
     // Grows with every reset and change of user; a load of an older generation leaves the state alone.
     quint64 _generation = 0;
 };

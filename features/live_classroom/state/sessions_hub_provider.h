@@ -12,6 +12,7 @@
 #include <optional>
 
 class ApiClient;
+class AuthProvider;
 
 // The signed-in student's or teacher's class sessions and what the home pages show beside them (the teacher's
 // summary and programs, the student's open exams), and the teacher's operations on a session: schedule, start
@@ -19,7 +20,8 @@ class ApiClient;
 //
 // Each load replaces a list whole, so a page may keep the list it drew. A failed load never fails its caller:
 // its display text goes to error(). Results that arrive after reset() or after another user's data was asked
-// for are dropped (generation counter), so one user's sessions never show for the next.
+// for are dropped (generation counter), so one user's sessions never show for the next. Following the signed-in
+// user (followAuth), every end of a session (the account menu, a gate's sign-out, expiry) resets it.
 class SessionsHubProvider : public QObject {
     Q_OBJECT
 
@@ -47,6 +49,8 @@ public:
     QCoro::Task<> retry();
     // Forgets everything (sign-out); asTeacher keeps its value.
     void reset();
+    // Resets whenever the signed-in user signs out (by any road) or another user signs in.
+    void followAuth(AuthProvider& auth);
 
     // The teacher's operations: the request's failure reaches the caller; the reload afterwards records its
     // own failure in error().

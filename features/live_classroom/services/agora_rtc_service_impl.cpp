@@ -65,7 +65,7 @@ AgoraRtcServiceImpl::AgoraRtcServiceImpl(engine::MethodChannel channel, engine::
 AgoraRtcServiceImpl::~AgoraRtcServiceImpl() {
     _alive.reset();
     // Joins and leaves still waiting for their turn wake, find the service gone and fail.
-    Q_EMIT roomTurnPassed();
+    Q_EMIT _turns->passed();
     // Watches still open would keep the room client scaling frames for nobody.
     for (auto it = _views.cbegin(); it != _views.cend(); ++it) {
         QVariantMap arguments;
@@ -119,15 +119,16 @@ QCoro::Task<> AgoraRtcServiceImpl::_call(QString method, QVariantMap arguments) 
 
 QCoro::Task<> AgoraRtcServiceImpl::_awaitTurn(quint64 ticket) {
     std::weak_ptr<bool> alive = _alive;
+    const std::shared_ptr<RtcRoomTurns> turns = _turns;
     while (!alive.expired() && _servedTicket != ticket)
-        co_await qCoro(this, &AgoraRtcServiceImpl::roomTurnPassed);
+        co_await qCoro(turns.get(), &RtcRoomTurns::passed);
     if (alive.expired())
         throw RtcException(RtcException::Kind::failed, kServiceGone);
 }
 
 void AgoraRtcServiceImpl::_passTurn() {
     ++_servedTicket;
-    Q_EMIT roomTurnPassed();
+    Q_EMIT _turns->passed();
 }
 
 QCoro::Task<> AgoraRtcServiceImpl::joinChannel(QString token) {

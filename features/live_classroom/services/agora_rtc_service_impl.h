@@ -16,6 +16,15 @@ struct AgoraRtcServiceTiming {
     std::chrono::milliseconds joinTimeout = kJoinTimeout;
 };
 
+// Tells the joins and leaves waiting for their turn that one finished. Held by the service and by each waiter,
+// so a waiter still hears it after the service has gone (signal waits resume through the event loop).
+class RtcRoomTurns : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void passed();
+};
+
 // RtcService over the host's media-room plug-in: a LiveKit room client reached through the media_room
 // channel, whose room changes and video frames arrive as events on its event channel.
 //
@@ -51,9 +60,6 @@ public:
     // Identity texts that are media user ids: decimal integers, nothing else.
     static std::optional<int> uidOf(const QString& identity);
 
-Q_SIGNALS:
-    // Internal: a join or leave finished, and the next one in line may go.
-    void roomTurnPassed();
 
 private:
     void _onEvent(const QVariant& event);
@@ -79,6 +85,7 @@ private:
     // Turns of joins and leaves: the next ticket to hand out and the one whose turn it is.
     quint64 _nextTicket = 0;
     quint64 _servedTicket = 0;
+    std::shared_ptr<RtcRoomTurns> _turns = std::make_shared<RtcRoomTurns>();
     QStringList _identities;                        // remote participants, in the room's order
     QHash<int, std::weak_ptr<RtcVideoView>> _views; // by watch id
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

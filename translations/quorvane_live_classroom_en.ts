@@ -188,6 +188,10 @@
         <source>مغادرة الحصة</source>
         <translation>Leave the class</translation>
     </message>
+    <message>
+        <source>تعذّر الاتصال بالصوت والصورة، وتستمر الحصة بدونهما.</source>
+        <translation>Audio and video couldn&apos;t connect; the class goes on without them.</translation>
+    </message>
 </context>
 <context>
     <name>LiveClassroomToolBar</name>

@@ -1,6 +1,6 @@
 // The teacher's home over the sessions hub and a scripted server: starting a program's class enters the class
 // of that program and subject that is live already (or starts one), a scheduled class goes live first, the
-// class is completed when its page closes, and a failed start says so.
+// class is completed when its page closes after entering it, and a failed start says so.
 
 #include "core/components/ui/card_list_view.h"
 #include "core/components/ui/toast.h"
@@ -9,6 +9,7 @@
 #include "features/dashboard/teacher/ui/teacher_dashboard_screen.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "tests/support/auth_fixture.h"
+#include "tests/support/await_task.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/page_test.h"
 
@@ -147,16 +148,34 @@ private Q_SLOTS:
         QCOMPARE(server().requestsTo("POST", kCreate).size(), created);
     }
 
-    void closingTheClassPageCompletesTheClass() {
+    // Back from the class page, the class is completed only when the page got into it; a page that never
+    // entered (its join failed, or its route matched nothing) completes nothing.
+    void closingTheClassPageCompletesAnEnteredClass_data() {
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("entered") << true;
+        QTest::newRow("never entered") << false;
+    }
+    void closingTheClassPageCompletesAnEnteredClass() {
+        QFETCH(bool, entered);
         serve({QStringLiteral("الرياضيات")}, QJsonArray{session(QStringLiteral("s-live"), QStringLiteral("p-math"),
                                                                 QStringLiteral("الرياضيات"), true)});
         open();
         QVERIFY(_page->programsList()->triggerAction(0));
         QTRY_VERIFY(_router->location().startsWith(QStringLiteral("/classroom/")));
         QVERIFY(server().requestsTo("POST", QStringLiteral("/sessions/s-live/complete")).isEmpty());
+        // What the class page tells once its join has succeeded.
+        if (entered)
+            _hub->noteClassEntered(QStringLiteral("s-live"));
         QVERIFY(_router->pop());
+        QTRY_COMPARE(_page->openClass(), std::nullopt);
+        if (!entered) {
+            // A request made after the pop has been answered: a completion started by the pop would be too.
+            awaitTask(_hub->retry());
+            QVERIFY(server().requestsTo("POST", QStringLiteral("/sessions/s-live/complete")).isEmpty());
+            QCOMPARE(server().requestsTo("GET", kSelf).size(), 2);
+            return;
+        }
         QTRY_COMPARE(server().requestsTo("POST", QStringLiteral("/sessions/s-live/complete")).size(), 1);
-        QCOMPARE(_page->openClass(), std::nullopt);
         // The hub reloads the teacher's data after the completion.
         QTRY_COMPARE(server().requestsTo("GET", kSelf).size(), 2);
         QTRY_VERIFY(!_hub->isLoading());

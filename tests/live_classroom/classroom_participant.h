@@ -25,6 +25,10 @@ inline const QString kStudentUserId = QStringLiteral("u-student-1");
 // The demo class that the demo teacher and student share.
 inline const QString kLiveSessionId = QStringLiteral("cs-live-1");
 inline const QString kLiveChannel = QStringLiteral("room-cs-live-1");
+// Another class of the same teacher (scheduled; anyone signed in may enter its room).
+inline const QString kOtherSessionId = QStringLiteral("s-sched-1");
+inline const QString kOtherChannel = QStringLiteral("room-s-sched-1");
+inline const QString kTeacherUserId = QStringLiteral("u-teacher-1");
 
 enum class Who { teacher, student, supervisor };
 
@@ -37,8 +41,11 @@ struct ClassroomParticipant {
     HttpSessionsDirectoryServiceImpl directory{client.api};
     FakeRtcService rtc;
     std::unique_ptr<ClassroomProvider> classroom;
+    // The class's channel (owned by the classroom).
+    SocketService* socket = nullptr;
 
-    ClassroomParticipant(const Standin& standin, Who who, ClassroomTiming timing = {})
+    ClassroomParticipant(const Standin& standin, Who who, ClassroomTiming timing = {},
+                         SocketService::Timing channelTiming = {})
         : client(standin) {
         switch (who) {
         case Who::teacher:
@@ -51,8 +58,9 @@ struct ClassroomParticipant {
             awaitTask(auth.loginWithPassword(kSupervisorPhone, kDemoPassword));
             break;
         }
-        classroom = std::make_unique<ClassroomProvider>(
-            tokens, rtc, client.api, std::make_unique<SocketService>(client.storage, client.api), timing);
+        auto channel = std::make_unique<SocketService>(client.storage, client.api, channelTiming);
+        socket = channel.get();
+        classroom = std::make_unique<ClassroomProvider>(tokens, rtc, client.api, std::move(channel), timing);
         classroom->setSessionsDirectory(&directory);
     }
     // Background work of the class (a token fetch after a grant, a download) ends before the client goes.

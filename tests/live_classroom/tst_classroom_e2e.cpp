@@ -2,6 +2,7 @@
 // refusals, rights that follow the media token, bad input from the channel, PDF material and violations.
 
 #include "core/network/api_exception.h"
+#include "features/live_classroom/services/rtc_service.h"
 #include "features/live_classroom/state/classroom_provider.h"
 #include "tests/live_classroom/classroom_participant.h"
 #include "tests/support/pdf_samples.h"
@@ -37,7 +38,14 @@ QString failureOf(QCoro::Task<> task) {
     return QStringLiteral("(no failure)");
 }
 
+// Where class A is left before class B opens.
+enum class LeftDuring { serverEnded, tokenFetch, mediaJoin, channelJoin };
+
 } // namespace
+
+Q_DECLARE_METATYPE(LeftDuring)
+Q_DECLARE_METATYPE(ClassroomRole)
+Q_DECLARE_METATYPE(RtcException::Kind)
 
 class TestClassroomE2e : public QObject {
     Q_OBJECT
@@ -402,6 +410,200 @@ private Q_SLOTS:
         QCOMPARE(student.classroom->strokes().size(), 1);
         QCOMPARE(student.rtc.callsOf(QStringLiteral("joinChannel")).size(), 2);
         QCOMPARE(student.rtc.callsOf(QStringLiteral("leaveChannel")).size(), 1);
+    }
+
+    // One classroom, class after class: class A is left at some point of its life (the server ended it, or its
+    // join still waited for the media token, the media room or the room's answer), then class B opens. B works
+    // and stays open, each of its events applies once, and nothing of A (a late answer, a late time-out, its
+    // media room, its ended flag) reaches B.
+    void oneClassroomClassAfterClass_data() {
+        QTest::addColumn<LeftDuring>("leftDuring");
+        QTest::addColumn<ClassroomRole>("role");
+        for (const ClassroomRole role : {ClassroomRole::student, ClassroomRole::teacher}) {
+            const char* who = role == ClassroomRole::student ? "student" : "teacher";
+            QTest::addRow("%s: the server ended A", who) << LeftDuring::serverEnded << role;
+            QTest::addRow("%s: A left during its token fetch", who) << LeftDuring::tokenFetch << role;
+            QTest::addRow("%s: A left during its media join", who) << LeftDuring::mediaJoin << role;
+            QTest::addRow("%s: A left while the room had not answered", who) << LeftDuring::channelJoin << role;
+        }
+    }
+    void oneClassroomClassAfterClass() {
+        QFETCH(LeftDuring, leftDuring);
+        QFETCH(ClassroomRole, role);
+        const bool teacher = role == ClassroomRole::teacher;
+        // The room's answer times out quickly here, so A's late time-out comes within the test.
+        SocketService::Timing channelTiming;
+        channelTiming.joinTimeout = 1500ms;
+        ClassroomParticipant p(standin(), teacher ? Who::teacher : Who::student, {}, channelTiming);
+        ClassroomProvider& c = *p.classroom;
+        const QString me = teacher ? kTeacherUserId : kStudentUserId;
+
+        std::optional<QCoro::Task<>> joinA;
+        switch (leftDuring) {
+        case LeftDuring::serverEnded: {
+            p.join(role, kLiveSessionId, kLiveChannel);
+            QJsonObject end;
+            end.insert(QStringLiteral("sessionId"), kLiveSessionId);
+            awaitTask(standin().control("POST", QStringLiteral("/sessions/end"), end));
+            QTRY_VERIFY(c.sessionEnded());
+            break;
+        }
+        case LeftDuring::tokenFetch: {
+            QJsonObject slow = object(R"({"method":"GET","path":"/rtc/token","delayMs":800})");
+            awaitTask(standin().script(slow));
+            joinA.emplace(c.joinSession(kLiveChannel, role, kLiveSessionId));
+            QTRY_VERIFY(!awaitTask(standin().requests(QStringLiteral("/rtc/token"))).isEmpty());
+            QVERIFY(p.rtc.calls.isEmpty());
+            break;
+        }
+        case LeftDuring::mediaJoin:
+            p.rtc.holdJoin();
+            joinA.emplace(c.joinSession(kLiveChannel, role, kLiveSessionId));
+            QTRY_COMPARE(p.rtc.callsOf(QStringLiteral("joinChannel")).size(), 1);
+            break;
+        case LeftDuring::channelJoin: {
+            QJsonObject delay = object(R"({"delayMs":2500})");
+            awaitTask(standin().control("POST", QStringLiteral("/sessions/join-delay"), delay));
+            joinA.emplace(c.joinSession(kLiveChannel, role, kLiveSessionId));
+            // The room has A's join and holds its answer.
+            const auto held = [&] {
+                return awaitTask(standin().control("GET", QStringLiteral("/sessions/join-delay")))
+                           .toObject()
+                           .value(QStringLiteral("pending"))
+                           .toInt() == 0;
+            };
+            QTRY_VERIFY(held());
+            break;
+        }
+        }
+        awaitTask(c.leaveSession());
+        QVERIFY(!c.sessionId());
+        QVERIFY(!c.sessionEnded());
+        if (leftDuring == LeftDuring::mediaJoin) {
+            // The media room completes A's connection only now; it is left at once and A's join goes no further.
+            p.rtc.holdJoin(false);
+            p.rtc.releaseJoin();
+            awaitTask(std::move(*joinA));
+            joinA.reset();
+        }
+
+        // Class B. Nothing may say "ended" while it opens, and it is in class afterwards.
+        bool sawEnded = false;
+        QObject::connect(&c, &ClassroomProvider::changed, &c, [&] { sawEnded = sawEnded || c.sessionEnded(); });
+        p.join(role, kOtherSessionId, kOtherChannel);
+        const quint64 visitB = c.visitSerial();
+        QVERIFY(c.inClass(visitB));
+        QCOMPARE(c.sessionId(), std::optional<QString>(kOtherSessionId));
+        QCOMPARE(p.rtc.lastToken.isEmpty(), false);
+        const QString tokenB = p.rtc.lastToken;
+
+        // A's join, wherever it waited, ends quietly: a late token, a late time-out of the room's answer.
+        if (joinA) {
+            awaitTask(std::move(*joinA));
+            QTRY_COMPARE(c.pendingWork(), 0);
+        }
+        QVERIFY(!sawEnded);
+        QVERIFY(c.inClass(visitB));
+        QCOMPARE(c.sessionId(), std::optional<QString>(kOtherSessionId));
+        QVERIFY(p.socket->isConnected());
+        // The media room is B's: joined with B's token last, and A's attempts all left.
+        QVERIFY(p.rtc.joined);
+        QCOMPARE(p.rtc.lastToken, tokenB);
+        QCOMPARE(p.rtc.callsOf(QStringLiteral("joinChannel")).last(), QStringLiteral("joinChannel:") + tokenB);
+        // The teacher went on the air in B, and in A only once A's media room had been joined (the channel join
+        // comes after that).
+        const qsizetype publishedA =
+            leftDuring == LeftDuring::serverEnded || leftDuring == LeftDuring::channelJoin ? 1 : 0;
+        QCOMPARE(p.rtc.calls.count(QStringLiteral("setLocalAudioEnabled:true")), teacher ? publishedA + 1 : 0);
+        QCOMPARE(p.rtc.calls.count(QStringLiteral("setLocalVideoEnabled:true")), teacher ? publishedA + 1 : 0);
+        if (teacher)
+            QVERIFY(p.rtc.audioOn && p.rtc.videoOn);
+        else
+            QVERIFY(!p.rtc.audioOn && !p.rtc.videoOn);
+        // A student is no longer in A's room on the server.
+        if (!teacher) {
+            const QJsonObject stateA =
+                awaitTask(standin().control("GET", QStringLiteral("/sessions/state?sessionId=") + kLiveSessionId))
+                    .toObject();
+            for (const QJsonValue& entry : stateA.value(QStringLiteral("roster")).toArray())
+                QVERIFY(entry.toObject().value(QStringLiteral("userId")).toString() != kStudentUserId);
+        }
+
+        // Each of B's events applies once; A's events apply to nothing.
+        QJsonObject strokes;
+        strokes.insert(QStringLiteral("sessionId"), kOtherSessionId);
+        strokes.insert(QStringLiteral("strokes"), QJsonArray{object(R"({"id":"b-1","points":[0.1,0.1,0.2,0.2]})")});
+        push(me, QStringLiteral("board:stroke"), strokes);
+        QJsonObject endOfA;
+        endOfA.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        push(me, QStringLiteral("session:ended"), endOfA);
+        QJsonObject page;
+        page.insert(QStringLiteral("sessionId"), kOtherSessionId);
+        page.insert(QStringLiteral("page"), 3);
+        push(me, QStringLiteral("board:page"), page);
+        QTRY_COMPARE(c.pdfPage(), 3);
+        QCOMPARE(c.strokes().size(), 1);
+        QVERIFY(!c.sessionEnded());
+        QVERIFY(!sawEnded);
+    }
+
+    // The newest violations are kept, the oldest fall off, and the count goes on.
+    void theViolationListKeepsTheNewest() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        ClassroomProvider& t = *teacher.classroom;
+        const int sent = int(ClassRoomState::kViolationsKept) + 5;
+        for (int i = 0; i < sent; ++i) {
+            QJsonObject violation;
+            violation.insert(QStringLiteral("sessionId"), kLiveSessionId);
+            violation.insert(QStringLiteral("subject"), QString::number(i));
+            push(kTeacherUserId, QStringLiteral("session:violation"), violation);
+        }
+        QTRY_COMPARE(t.violationCount(), sent);
+        QCOMPARE(t.violations().size(), ClassRoomState::kViolationsKept);
+        QCOMPARE(t.violations().first().value(QStringLiteral("subject")).toString(), QString::number(sent - 1));
+        QCOMPARE(t.violations().last().value(QStringLiteral("subject")).toString(), QString::number(5));
+    }
+
+    // Whichever way the media room is missing (no client here, or a media server that refuses, cannot be
+    // reached or does not answer), the class goes on without audio and video; the token fetch still decides.
+    void aMediaServerDownLeavesTheClassGoing_data() {
+        QTest::addColumn<RtcException::Kind>("kind");
+        QTest::newRow("no room client") << RtcException::Kind::unavailable;
+        QTest::newRow("refused") << RtcException::Kind::refused;
+        QTest::newRow("unreachable") << RtcException::Kind::unreachable;
+        QTest::newRow("no answer") << RtcException::Kind::timeout;
+        QTest::newRow("failed") << RtcException::Kind::failed;
+    }
+    void aMediaServerDownLeavesTheClassGoing() {
+        QFETCH(RtcException::Kind, kind);
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.rtc.failNext(QStringLiteral("joinChannel"),
+                             std::make_exception_ptr(RtcException(kind, QStringLiteral("down on cue"))));
+        student.join(ClassroomRole::student);
+        ClassroomProvider& s = *student.classroom;
+        QVERIFY(s.mediaUnavailable());
+        QVERIFY(s.inClass(s.visitSerial()));
+        QVERIFY(!s.remoteVideoView(*s.teacherUid()));
+        // The board still reaches the student.
+        teacher.classroom->setBoardMode(BoardMode::whiteboard);
+        QTRY_COMPARE(s.boardMode(), BoardMode::whiteboard);
+        // The next class starts afresh.
+        awaitTask(s.leaveSession());
+        student.join(ClassroomRole::student, kOtherSessionId, kOtherChannel);
+        QVERIFY(!s.mediaUnavailable());
+    }
+
+    void aTokenFailureStillFailsTheJoin() {
+        QJsonObject fault = object(R"({"method":"GET","path":"/rtc/token","status":503})");
+        awaitTask(standin().script(fault));
+        ClassroomParticipant student(standin(), Who::student);
+        QVERIFY(failureOf(student.classroom->joinSession(kLiveChannel, ClassroomRole::student, kLiveSessionId)) !=
+                QStringLiteral("(no failure)"));
+        QVERIFY(student.rtc.callsOf(QStringLiteral("joinChannel")).isEmpty());
+        QVERIFY(!student.classroom->inClass(student.classroom->visitSerial()));
     }
 
     // After the link drops the channel re-joins on its own and the board is taken again from the answer.

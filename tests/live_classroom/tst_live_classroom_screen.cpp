@@ -6,9 +6,12 @@
 #include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/role_badge.h"
 #include "core/i18n/app_translations.h"
+#include "core/router/app_router.h"
+#include "core/router/ui/router_view.h"
 #include "core/utils/bidi_text.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
+#include "features/auth/state/auth_route_guard.h"
 #include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/board_painter.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
@@ -93,6 +96,38 @@ class TestLiveClassroomScreen : public QObject {
         opened->page->resize(1280, 720);
         opened->page->show();
         return opened;
+    }
+
+    // What a page told the application around it.
+    struct Told {
+        int closed = 0;
+        int began = 0;
+        int ended = 0;
+        QStringList entered;
+        QStringList notices;
+    };
+
+    // A page of the class `sessionId` over an existing participant's classroom.
+    LiveClassroomScreen* _pageOf(ClassroomParticipant& participant, Who who, Told& told,
+                                 const QString& sessionId = kLiveSessionId, const QString& channel = kLiveChannel,
+                                 QWidget* parent = nullptr) {
+        LiveClassroomArgs args;
+        args.subject = QStringLiteral("الرياضيات");
+        args.teacherView = who == Who::teacher;
+        args.ghost = who == Who::supervisor;
+        args.sessionId = sessionId;
+        args.channelName = channel;
+        LiveClassroomHooks hooks;
+        hooks.closePage = [&told] { ++told.closed; };
+        hooks.entered = [&told](QString id) { told.entered.append(id); };
+        hooks.beginMonitoring = [&told](QString) { ++told.began; };
+        hooks.endMonitoring = [&told] { ++told.ended; };
+        hooks.reportLessonViolation = [&told](QString subject) { told.notices.append(subject); };
+        auto* page =
+            new LiveClassroomScreen(*participant.classroom, _dialogs, _picker, std::nullopt, args, hooks, parent);
+        page->resize(1280, 720);
+        page->show();
+        return page;
     }
 
 private Q_SLOTS:
@@ -399,6 +434,146 @@ private Q_SLOTS:
         keepPicture(student->page.get(), QStringLiteral("classroom_student_large_board_en"));
         translations.apply(QStringLiteral("ar"), true);
         usePageTheme();
+    }
+
+    // A page removed by navigation (here the redirect after the session expired) leaves its class: the camera
+    // and microphone go off, the media room, the channel and the renewal timer with them.
+    void aPageRemovedBySessionExpiryLeavesTheClass() {
+        ClassroomParticipant teacher(_fixture->standin, Who::teacher);
+        Told told;
+        std::unique_ptr<AppRouter> router = buildAppRouter(teacher.auth);
+        RouterView view(*router);
+        view.setBuilder(QStringLiteral("/classroom/:subject"), [&](const RouteMatch&, QWidget* parent) -> QWidget* {
+            return _pageOf(teacher, Who::teacher, told, kLiveSessionId, kLiveChannel, parent);
+        });
+        view.resize(1280, 720);
+        view.show();
+        router->push(QStringLiteral("/classroom/math?teacherView=true"));
+        ClassroomProvider& c = *teacher.classroom;
+        QTRY_VERIFY(c.inClass(c.visitSerial()));
+        QCOMPARE(told.entered, QStringList{kLiveSessionId});
+        QVERIFY(teacher.rtc.audioOn && teacher.rtc.videoOn);
+        QVERIFY(teacher.socket->hasSocket());
+        QPointer<QWidget> page = view.currentPage();
+        QVERIFY(qobject_cast<LiveClassroomScreen*>(page.data()));
+
+        awaitTask(teacher.auth.handleSessionExpired());
+        QTRY_VERIFY(!page);
+        QTRY_VERIFY(!c.sessionId());
+        QVERIFY(c.left());
+        QVERIFY(!teacher.rtc.audioOn && !teacher.rtc.videoOn);
+        QVERIFY(teacher.rtc.calls.contains(QStringLiteral("leaveChannel")));
+        QVERIFY(!teacher.socket->hasSocket());
+        QCOMPARE(told.closed, 0);
+    }
+
+    // A page that goes after a newer page has joined (a replaced stack builds the new page first) leaves only
+    // its own class.
+    void aPageThatGoesLateLeavesOnlyItsOwnClass() {
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        ClassroomProvider& c = *student.classroom;
+        Told toldA, toldB;
+        std::unique_ptr<LiveClassroomScreen> pageA(_pageOf(student, Who::student, toldA));
+        QTRY_VERIFY(pageA->inClass());
+        std::unique_ptr<LiveClassroomScreen> pageB(
+            _pageOf(student, Who::student, toldB, kOtherSessionId, kOtherChannel));
+        QTRY_VERIFY(pageB->inClass());
+        pageA.reset();
+        QTRY_COMPARE(c.pendingWork(), 0);
+        QVERIFY(pageB->inClass());
+        QCOMPARE(c.sessionId(), std::optional<QString>(kOtherSessionId));
+        QVERIFY(student.socket->hasSocket());
+        QCOMPARE(toldA.began, 1);
+        QCOMPARE(toldA.ended, 1);
+        QCOMPARE(toldB.ended, 0);
+        // B's end of session is B's own.
+        QJsonObject end;
+        end.insert(QStringLiteral("sessionId"), kOtherSessionId);
+        awaitTask(_fixture->standin.control("POST", QStringLiteral("/sessions/end"), end));
+        QTRY_COMPARE(toldB.closed, 1);
+        QTRY_VERIFY(!c.sessionId());
+    }
+
+    // The server's end of class A never closes class B: the page of B opened after A ended stays open.
+    void anEndedClassDoesNotCloseTheNext() {
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        ClassroomProvider& c = *student.classroom;
+        Told toldA;
+        std::unique_ptr<LiveClassroomScreen> pageA(_pageOf(student, Who::student, toldA));
+        QTRY_VERIFY(pageA->inClass());
+        QJsonObject end;
+        end.insert(QStringLiteral("sessionId"), kLiveSessionId);
+        awaitTask(_fixture->standin.control("POST", QStringLiteral("/sessions/end"), end));
+        QTRY_COMPARE(toldA.closed, 1);
+        QTRY_VERIFY(!c.sessionId());
+        pageA.reset();
+
+        Told toldB;
+        // The teacher is there when the student arrives, so presence comes in while B's join runs.
+        student.rtc.setPresent({1001, 1002}, false);
+        std::unique_ptr<LiveClassroomScreen> pageB(
+            _pageOf(student, Who::student, toldB, kOtherSessionId, kOtherChannel));
+        QTRY_VERIFY(pageB->inClass());
+        QTRY_COMPARE(c.pendingWork(), 0);
+        QVERIFY(!pageB->endHandled());
+        QCOMPARE(toldB.closed, 0);
+        QVERIFY(c.sessionId().has_value());
+    }
+
+    // A student is watched for leaving the window only once inside the class: a refused join, or one still
+    // under way, counts nothing and reports nothing.
+    void aStudentOutsideTheClassIsNotMonitored_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused (room full)") << true;
+        QTest::newRow("still joining") << false;
+    }
+    void aStudentOutsideTheClassIsNotMonitored() {
+        QFETCH(bool, refused);
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        if (refused) {
+            QJsonObject capacity;
+            capacity.insert(QStringLiteral("sessionId"), kLiveSessionId);
+            capacity.insert(QStringLiteral("capacity"), 0);
+            awaitTask(_fixture->standin.control("POST", QStringLiteral("/sessions/capacity"), capacity));
+        } else {
+            student.rtc.holdJoin();
+        }
+        Told told;
+        std::unique_ptr<LiveClassroomScreen> page(_pageOf(student, Who::student, told));
+        if (refused)
+            QTRY_VERIFY(!page->errorText().isEmpty());
+        else
+            QTRY_COMPARE(student.rtc.callsOf(QStringLiteral("joinChannel")).size(), 1);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(told.notices.isEmpty());
+        QCOMPARE(told.began, 0);
+        QVERIFY(told.entered.isEmpty());
+        QVERIFY(!page->inClass());
+        // Leaving the page ends the unfinished join too.
+        page.reset();
+        if (!refused)
+            student.rtc.releaseJoin();
+        QTRY_COMPARE(student.classroom->pendingWork(), 0);
+        QVERIFY(!student.classroom->sessionId());
+        QCOMPARE(told.ended, 0);
+        QVERIFY(awaitTask(_fixture->standin.requests(QStringLiteral("/monitoring/violations"))).isEmpty());
+    }
+
+    // Without audio and video (a media server that cannot be reached) the class goes on and the page says so.
+    void aMediaServerDownIsShownAndTheClassGoesOn() {
+        ClassroomParticipant student(_fixture->standin, Who::student);
+        student.rtc.failNext(QStringLiteral("joinChannel"),
+                             std::make_exception_ptr(RtcException(RtcException::Kind::unreachable,
+                                                                  QStringLiteral("nothing listens there"))));
+        Told told;
+        std::unique_ptr<LiveClassroomScreen> page(_pageOf(student, Who::student, told));
+        QTRY_VERIFY(page->inClass());
+        QCOMPARE(bannerText(page.get(), QStringLiteral("classroomMediaBanner")),
+                 QStringLiteral("تعذّر الاتصال بالصوت والصورة، وتستمر الحصة بدونهما."));
+        QVERIFY(page->errorText().isEmpty());
+        QCOMPARE(told.began, 1);
+        keepPicture(page.get(), QStringLiteral("classroom_student_media_down_ar"));
     }
 
     // The same pages in English, left to right, for the pictures and the texts.

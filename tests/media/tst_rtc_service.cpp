@@ -5,8 +5,10 @@
 #include "features/live_classroom/services/agora_rtc_service_impl.h"
 #include "tests/support/await_task.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -20,13 +22,22 @@ struct FakeMediaRoom {
     std::optional<engine::PlatformException> failConnect;
     std::shared_ptr<engine::EventSink> sink;
     int nextWatch = 1;
+    // While set, a connect is answered only when `release` fires, restarted by the test with no interval (a
+    // media server that is slow to let us in).
+    bool holdConnect = false;
+    QTimer release;
 
     FakeMediaRoom() {
+        release.setSingleShot(true);
         auto& registrar = engine.registrarFor(engine::channels::plugins::mediaRoom);
         registrar.setMethodHandler(engine::channels::mediaRoom,
                                    [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
                                        calls << method;
                                        arguments << args.toMap();
+                                       if (method == u"connect"_s && holdConnect) {
+                                           release.start(std::chrono::hours(1));
+                                           co_await release;
+                                       }
                                        if (method == u"connect"_s && failConnect)
                                            throw *failConnect;
                                        if (method == u"watch"_s)
@@ -221,6 +232,59 @@ private Q_SLOTS:
         QVERIFY(!rtc().remoteView(12));
         awaitTask(rtc().setLocalAudioEnabled(true)); // outside a room: nothing
         QVERIFY(!_room->calls.contains(u"setMicrophone"_s));
+    }
+
+    // Leaving while the room still connects: the room is disconnected once the connection completes (not
+    // before, when there is nothing to disconnect yet), that join fails, the room's news of it reaches no one,
+    // and the next join connects only after the disconnect.
+    void leavingWhileConnectingDisconnectsOnceConnected() {
+        QSignalSpy presence(&rtc(), &RtcService::remoteUids);
+        _room->holdConnect = true;
+        awaitTask(rtc().initialize(u"ws://media.example"_s));
+        QCoro::Task<> joinA = rtc().joinChannel(u"tok-a"_s);
+        QTRY_COMPARE(_room->calls, QStringList{u"connect"_s});
+        QCoro::Task<> leave = rtc().leaveChannel();
+        QCoro::Task<> joinB = rtc().joinChannel(u"tok-b"_s);
+        // Class A's room fills in as it connects; nobody is to hear of it.
+        _room->participants({u"12"_s});
+        QCOMPARE(_room->calls, QStringList{u"connect"_s});
+
+        _room->holdConnect = false;
+        _room->release.start(0);
+        try {
+            awaitTask(std::move(joinA));
+            QFAIL("a join left while connecting succeeded");
+        } catch (const RtcException& e) {
+            QCOMPARE(e.kind(), RtcException::Kind::failed);
+        }
+        awaitTask(std::move(leave));
+        awaitTask(std::move(joinB));
+        QCOMPARE(_room->calls, (QStringList{u"connect"_s, u"disconnect"_s, u"connect"_s}));
+        QCOMPARE(_room->lastArguments(u"connect"_s).value(u"token"_s).toString(), u"tok-b"_s);
+        for (const QList<QVariant>& emitted : presence)
+            QVERIFY(!emitted.first().value<QList<int>>().contains(12));
+        // In B's room now: switching reaches the plug-in.
+        awaitTask(rtc().setLocalAudioEnabled(true));
+        QCOMPARE(_room->calls.last(), u"setMicrophone"_s);
+    }
+
+    // A service that goes while joins wait for their turn ends them, without leaving them waiting for ever.
+    void joinsWaitingForTheirTurnEndWithTheService() {
+        _room->holdConnect = true;
+        awaitTask(rtc().initialize(u"ws://media.example"_s));
+        QCoro::Task<> first = rtc().joinChannel(u"tok-a"_s);
+        QCoro::Task<> second = rtc().joinChannel(u"tok-b"_s);
+        QTRY_COMPARE(_room->calls, QStringList{u"connect"_s});
+        _rtc.reset();
+        try {
+            awaitTask(std::move(second));
+            QFAIL("a join outlived its service");
+        } catch (const RtcException& e) {
+            QCOMPARE(e.kind(), RtcException::Kind::failed);
+        }
+        _room->holdConnect = false;
+        _room->release.start(0);
+        awaitTask(std::move(first));
     }
 
     void renewingTheTokenDoesNotTouchTheRoom() {

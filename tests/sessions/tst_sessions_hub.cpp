@@ -5,6 +5,7 @@
 #include "features/live_classroom/services/http_sessions_directory_service_impl.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "tests/support/api_fixture.h"
+#include "tests/support/auth_fixture.h"
 #include "tests/support/await_task.h"
 
 #include <QAbstractItemModelTester>
@@ -279,6 +280,44 @@ private Q_SLOTS:
         QVERIFY(!_hub->isLoaded());
         QVERIFY(!_hub->isLoading());
         QVERIFY(!_hub->userId());
+    }
+
+    // Every end of a session (the account menu and a gate's sign-out both sign out; expiry clears the session)
+    // forgets the user's lists at once, and a load still on its way for that user lands nowhere.
+    void everyEndOfASessionResetsTheHub_data() {
+        QTest::addColumn<bool>("expiry");
+        QTest::newRow("sign-out (account menu, gate)") << false;
+        QTest::newRow("session expiry") << true;
+    }
+    void everyEndOfASessionResetsTheHub() {
+        QFETCH(bool, expiry);
+        AuthFixture account;
+        account.auth->applyForTesting(AuthStatus::authenticated, UserRole::student, false, true);
+        _hub->followAuth(*account.auth);
+        serveStudent({session(QStringLiteral("s-1"))}, {});
+        _hub->ensureLoaded(QStringLiteral("u-1"), false);
+        QTRY_VERIFY(_hub->isLoaded());
+        _hub->noteClassEntered(QStringLiteral("s-1"));
+
+        // A reload under way when the session ends.
+        server().on("GET", kSessions, [](const HttpFake::Request&) {
+            HttpFake::Reply reply = HttpFake::data(QJsonArray{session(QStringLiteral("s-late"))});
+            reply.delay = 150ms;
+            return reply;
+        });
+        auto reload = _hub->retry();
+        if (expiry)
+            awaitTask(account.auth->handleSessionExpired());
+        else
+            awaitTask(account.auth->logout());
+        QVERIFY(!_hub->userId());
+        QVERIFY(_hub->sessions().isEmpty());
+        QVERIFY(!_hub->isLoaded());
+        QVERIFY(!_hub->isLoading());
+        QVERIFY(!_hub->takeClassEntered(QStringLiteral("s-1")));
+        awaitTask(std::move(reload));
+        QVERIFY(_hub->sessions().isEmpty());
+        QVERIFY(!_hub->isLoaded());
     }
 
     void overlappingLoadsEndTogether() {

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -79,9 +80,17 @@ QCoro::Task<> FakeRtcService::setOnlyVideoFrom(std::optional<int> uid) {
 QCoro::Task<> FakeRtcService::joinChannel(QString token) {
     calls << kJoin + QLatin1Char(':') + token;
     if (_holdJoin && !_joinReleased) {
+        _joinHeld = true;
         co_await qCoro(this, &FakeRtcService::joinReleased);
+        _joinHeld = false;
     }
     _joinReleased = false;
+    // Left while it connected: as the room client does, the room is disconnected once connected, and the join
+    // fails.
+    if (std::exchange(_leftWhileHeld, false)) {
+        calls << kLeave;
+        throw RtcException(RtcException::Kind::failed, QStringLiteral("left while connecting"));
+    }
     const auto delay = _delays.value(kJoin, std::chrono::milliseconds(0));
     if (delay.count() > 0) {
         QTimer timer;
@@ -136,6 +145,8 @@ QCoro::Task<> FakeRtcService::renewToken(QString token) {
 }
 
 QCoro::Task<> FakeRtcService::leaveChannel() {
+    if (_joinHeld)
+        _leftWhileHeld = true;
     co_await _step(kLeave, kLeave);
     joined = false;
     audioOn = false;

@@ -52,7 +52,8 @@ public:
     void failNext(const QString& operation, std::exception_ptr error = {});
     // Every call of `operation` completes only after `delay`.
     void setDelay(const QString& operation, std::chrono::milliseconds delay);
-    // joinChannel waits until releaseJoin() (or fails then, when told).
+    // joinChannel waits until releaseJoin() (or fails then, when told). A leave while it waits disconnects the
+    // room once released (a second "leaveChannel" call) and the join fails, as the room client does.
     void holdJoin(bool hold = true) { _holdJoin = hold; }
     void releaseJoin();
 
@@ -80,6 +81,8 @@ private:
     QHash<QString, std::chrono::milliseconds> _delays;
     bool _holdJoin = false;
     bool _joinReleased = false;
+    bool _joinHeld = false;
+    bool _leftWhileHeld = false;
     QList<int> _present;
     std::map<int, QImage> _remoteFrames;
     QImage _localFrame;

@@ -102,9 +102,8 @@ QWidget* QuorvaneApp::_homePage(PageScaffold* page) {
         workspace->setBackAction([this, workspace] { _routerView->closePage(workspace); });
         _routerView->pushPage(workspace);
     };
-    // Signing out forgets the signed-in user's sessions.
-    SessionsHubProvider* hub = &_registry.get<SessionsHubProvider>();
-    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise, {[hub] { hub->reset(); }});
+    // The sessions hub follows the signed-in user itself, so every way of signing out forgets the sessions.
+    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise);
     page->addTitleBarWidget(menu);
     return page;
 }
@@ -126,6 +125,8 @@ QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match, QWidget* parent) {
                 _router.go(QStringLiteral("/"));
         });
     };
+    // The teacher's dashboard completes a class on the way back only when the page got into it.
+    hooks.entered = [this](QString sessionId) { _registry.get<SessionsHubProvider>().noteClassEntered(sessionId); };
     hooks.beginMonitoring = [this](QString subject) { _registry.get<MonitoringProvider>().beginMonitoring(subject); };
     hooks.endMonitoring = [this] { _registry.get<MonitoringProvider>().endMonitoring(); };
     hooks.reportLessonViolation = [this](QString subject) {

@@ -243,17 +243,27 @@ QCoro::Task<> Startup::run() {
         [api](Registry&) { return std::make_unique<SduiProvider>(std::make_unique<HttpSduiServiceImpl>(*api)); },
         kSduiProviderName);
     _registry->provide<ApiClient>(*_api, kApiClientName);
+    // The per-user holders forget the user at every end of a session (account menu, gate, expiry) and when
+    // another user signs in.
     _registry->provideLazy<SessionsHubProvider>(
-        [api](Registry&) { return std::make_unique<SessionsHubProvider>(*api); }, kSessionsHubProviderName);
+        [api](Registry& registry) {
+            auto hub = std::make_unique<SessionsHubProvider>(*api);
+            hub->followAuth(registry.get<AuthProvider>());
+            return hub;
+        },
+        kSessionsHubProviderName);
     // The live class, with the media room client and the classroom channel; made when a class page asks.
     SecureStorageService* storage = _storage.get();
     engine::Engine* engine = &_engine;
     _registry->provideLazy<ClassroomProvider>(
-        [api, storage, engine](Registry&) {
-            return ClassroomProvider::create(std::make_unique<HttpAgoraTokenServiceImpl>(*api),
-                                             createRtcService(*engine), *api,
-                                             std::make_unique<SocketService>(*storage, *api),
-                                             std::make_unique<HttpSessionsDirectoryServiceImpl>(*api));
+        [api, storage, engine](Registry& registry) {
+            auto classroom =
+                ClassroomProvider::create(std::make_unique<HttpAgoraTokenServiceImpl>(*api), createRtcService(*engine),
+                                          *api, std::make_unique<SocketService>(*storage, *api),
+                                          std::make_unique<HttpSessionsDirectoryServiceImpl>(*api));
+            ClassroomProvider* held = classroom.get();
+            registry.get<AuthProvider>().onUserChanged(held, [held] { held->resetForUser(); });
+            return classroom;
         },
         kClassroomProviderName);
     // Proctoring notices go into the user's notification list, so the bell shows them at once.

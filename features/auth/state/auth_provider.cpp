@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -163,6 +164,23 @@ QCoro::Task<> AuthProvider::logout() {
     }
     if (self)
         co_await _clearLocal();
+}
+
+QMetaObject::Connection AuthProvider::onUserChanged(QObject* context, std::function<void()> reset) {
+    // The user a holder's data belongs to: none while nobody is signed in.
+    const auto userOf = [this] {
+        return _status == AuthStatus::authenticated ? std::optional(_userId.value_or(QString())) : std::nullopt;
+    };
+    auto held = std::make_shared<std::optional<QString>>(userOf());
+    return connect(this, &AuthProvider::changed, context, [held, userOf, reset = std::move(reset)] {
+        const std::optional<QString> now = userOf();
+        if (now == *held)
+            return;
+        const bool ended = held->has_value();
+        *held = now;
+        if (ended)
+            reset();
+    });
 }
 
 QCoro::Task<> AuthProvider::handleSessionExpired() {

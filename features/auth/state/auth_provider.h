@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class AuthService;
@@ -85,6 +86,11 @@ public:
     // Replaces the access code of the child with this id (in children() and activeChild()).
     QCoro::Task<> regenerateAccessCode(StudentChildModel child);
     void setActiveChild(StudentChildModel child);
+
+    // Runs `reset` (with `context` as its receiver) each time the signed-in user's session ends, by whatever
+    // road (the account menu, a gate's sign-out, expiry), and each time another user signs in: the per-user
+    // holders forget the previous user there, in one place.
+    QMetaObject::Connection onUserChanged(QObject* context, std::function<void()> reset);
 
     // Puts the holder into a state without a server, and notifies. For tests of the pages and the router.
     void applyForTesting(AuthStatus status, std::optional<UserRole> role, bool isSupervisor, bool hasChildren,

@@ -2,6 +2,7 @@
 
 #include "engine/platform_exception.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -28,6 +29,8 @@ const QString kEvent = QStringLiteral("event");
 const QString kImage = QStringLiteral("image");
 const QString kIdentities = QStringLiteral("identities");
 const QString kNotInitialized = QStringLiteral("joinChannel called before initialize");
+const QString kServiceGone = QStringLiteral("the media room service went away");
+const QString kLeftWhileConnecting = QStringLiteral("the room was left before it connected");
 
 RtcException::Kind kindOf(const QString& code) {
     if (code == QLatin1String("unavailable") || code == QLatin1String("missing-plugin"))
@@ -61,6 +64,8 @@ AgoraRtcServiceImpl::AgoraRtcServiceImpl(engine::MethodChannel channel, engine::
 
 AgoraRtcServiceImpl::~AgoraRtcServiceImpl() {
     _alive.reset();
+    // Joins and leaves still waiting for their turn wake, find the service gone and fail.
+    Q_EMIT _turns->passed();
     // Watches still open would keep the room client scaling frames for nobody.
     for (auto it = _views.cbegin(); it != _views.cend(); ++it) {
         QVariantMap arguments;
@@ -112,6 +117,20 @@ QCoro::Task<> AgoraRtcServiceImpl::_call(QString method, QVariantMap arguments) 
     }
 }
 
+QCoro::Task<> AgoraRtcServiceImpl::_awaitTurn(quint64 ticket) {
+    std::weak_ptr<bool> alive = _alive;
+    const std::shared_ptr<RtcRoomTurns> turns = _turns;
+    while (!alive.expired() && _servedTicket != ticket)
+        co_await qCoro(turns.get(), &RtcRoomTurns::passed);
+    if (alive.expired())
+        throw RtcException(RtcException::Kind::failed, kServiceGone);
+}
+
+void AgoraRtcServiceImpl::_passTurn() {
+    ++_servedTicket;
+    Q_EMIT _turns->passed();
+}
+
 QCoro::Task<> AgoraRtcServiceImpl::joinChannel(QString token) {
     if (!_appId)
         throw RtcException(RtcException::Kind::notInitialized, kNotInitialized);
@@ -120,9 +139,28 @@ QCoro::Task<> AgoraRtcServiceImpl::joinChannel(QString token) {
     arguments.insert(kToken, token);
     arguments.insert(kTimeoutMs, static_cast<qint64>(_timing.joinTimeout.count()));
     std::weak_ptr<bool> alive = _alive;
-    co_await _call(kConnect, arguments);
+    const quint64 ticket = _nextTicket++;
+    co_await _awaitTurn(ticket);
+    _connecting = true;
+    _leaveAsked = false;
+    std::exception_ptr failure;
+    try {
+        co_await _call(kConnect, arguments);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (alive.expired())
         co_return;
+    _connecting = false;
+    const bool left = _leaveAsked;
+    // A leave asked while connecting queued itself after this join: it disconnects the room once we pass.
+    _passTurn();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (left) {
+        qCInfo(lcRtc) << "the room was left while it connected; disconnecting";
+        throw RtcException(RtcException::Kind::failed, kLeftWhileConnecting);
+    }
     _joined = true;
     _changed();
 }
@@ -160,11 +198,26 @@ QCoro::Task<> AgoraRtcServiceImpl::renewToken(QString token) {
 QCoro::Task<> AgoraRtcServiceImpl::leaveChannel() {
     std::weak_ptr<bool> alive = _alive;
     _joined = false;
-    co_await _call(kDisconnect, {});
+    if (_connecting)
+        _leaveAsked = true;
+    // What the room had is gone, whether or not a connection is still completing; listeners hear it once the
+    // room is left.
+    _identities.clear();
+    const quint64 ticket = _nextTicket++;
+    co_await _awaitTurn(ticket);
+    std::exception_ptr failure;
+    try {
+        co_await _call(kDisconnect, {});
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (alive.expired())
         co_return;
     _identities.clear();
+    _passTurn();
     _changed();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::shared_ptr<RtcVideoView> AgoraRtcServiceImpl::remoteView(int uid) {
@@ -235,6 +288,9 @@ void AgoraRtcServiceImpl::_onEvent(const QVariant& event) {
         return;
     }
     if (kind == QLatin1String("participants")) {
+        // A room we are leaving (or not in) has no participants for us.
+        if (_leaveAsked || (!_joined && !_connecting))
+            return;
         _identities = map.value(kIdentities).toStringList();
         _changed();
         return;

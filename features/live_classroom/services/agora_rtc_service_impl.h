@@ -16,8 +16,22 @@ struct AgoraRtcServiceTiming {
     std::chrono::milliseconds joinTimeout = kJoinTimeout;
 };
 
+// Tells the joins and leaves waiting for their turn that one finished. Held by the service and by each waiter,
+// so a waiter still hears it after the service has gone (signal waits resume through the event loop).
+class RtcRoomTurns : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void passed();
+};
+
 // RtcService over the host's media-room plug-in: a LiveKit room client reached through the media_room
 // channel, whose room changes and video frames arrive as events on its event channel.
+//
+// Joins and leaves reach the plug-in one at a time, in the order they were asked (the plug-in takes one
+// connection attempt at a time). A leave asked while a join is still connecting takes effect as soon as that
+// connection completes: the room is disconnected then, once, and the join fails. So a class left during its
+// media join never keeps playing, and the next class's join waits for the leave.
 class AgoraRtcServiceImpl : public RtcService {
     Q_OBJECT
 
@@ -46,12 +60,17 @@ public:
     // Identity texts that are media user ids: decimal integers, nothing else.
     static std::optional<int> uidOf(const QString& identity);
 
+
 private:
     void _onEvent(const QVariant& event);
     void _changed();
     std::shared_ptr<RtcVideoView> _makeView(std::optional<int> uid);
     QCoro::Task<> _watch(std::weak_ptr<RtcVideoView> view, QString identity, QSize size);
     QCoro::Task<> _call(QString method, QVariantMap arguments);
+    // Waits until every join and leave asked before this one has finished. Fails (kind `failed`) when the
+    // service goes meanwhile.
+    QCoro::Task<> _awaitTurn(quint64 ticket);
+    void _passTurn();
 
     engine::MethodChannel _channel;
     engine::EventChannel _events;
@@ -60,6 +79,13 @@ private:
     std::optional<QString> _appId;
     std::optional<int> _onlyVideoFrom;
     bool _joined = false;
+    // A connection attempt is under way; a leave has been asked since it began.
+    bool _connecting = false;
+    bool _leaveAsked = false;
+    // Turns of joins and leaves: the next ticket to hand out and the one whose turn it is.
+    quint64 _nextTicket = 0;
+    quint64 _servedTicket = 0;
+    std::shared_ptr<RtcRoomTurns> _turns = std::make_shared<RtcRoomTurns>();
     QStringList _identities;                        // remote participants, in the room's order
     QHash<int, std::weak_ptr<RtcVideoView>> _views; // by watch id
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

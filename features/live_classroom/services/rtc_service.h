@@ -101,7 +101,9 @@ public:
     // While set, remoteView gives a view only for this media user id; none lifts the limit.
     virtual QCoro::Task<> setOnlyVideoFrom(std::optional<int> uid) = 0;
     // Connects to the kept address with the token, then emits a fresh presence list. Fails with
-    // RtcException (kind notInitialized without initialize).
+    // RtcException (kind notInitialized without initialize). Joins and leaves take effect in the order they
+    // were asked: a leave asked while this join still connects disconnects the room as soon as the connection
+    // completes, and the join then fails (kind failed).
     virtual QCoro::Task<> joinChannel(QString token) = 0;
     // Switch the own microphone or camera track on (publishing it) or off. Nothing happens outside a room.
     virtual QCoro::Task<> setLocalAudioEnabled(bool on) = 0;
@@ -110,7 +112,7 @@ public:
     virtual QCoro::Task<> setBroadcaster(bool mayPublish, bool audio = false, bool video = false) = 0;
     // A fresh token for the connected room. Never disturbs the room.
     virtual QCoro::Task<> renewToken(QString token) = 0;
-    // Disconnects, then emits a fresh presence list.
+    // Disconnects (after a join still connecting, once it has connected), then emits a fresh presence list.
     virtual QCoro::Task<> leaveChannel() = 0;
 
     // The view of the remote participant whose identity is `uid`; none when that participant is absent or

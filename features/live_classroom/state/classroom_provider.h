@@ -1,68 +1,35 @@
 #pragma once
 
 #include "core/network/socket_service.h"
-#include "features/live_classroom/models/agora_token_result.h"
 #include "features/live_classroom/models/class_session_model.h"
-#include "features/live_classroom/models/stroke_list.h"
+#include "features/live_classroom/state/classroom_types.h"
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
-#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QString>
-#include <QTimer>
-#include <chrono>
 #include <memory>
-#include <optional>
 
 class AgoraTokenService;
 class ApiClient;
+class ClassVisit;
 class RtcService;
 class RtcVideoView;
 class SessionsDirectoryService;
 
-// The part a participant plays in a class: the teacher's view, an invisible observer (a supervisor), or a
-// student.
-enum class ClassroomRole { student, teacher, supervisor };
-
-// Whether the classroom page watches the student for leaving the window.
-enum class SessionMonitorMode { none, normalLesson };
-
-// One student in the room, as the server's roster lists them.
-struct RosterEntry {
-    QString userId;
-    int agoraUid = 0; // the student's media user id
-    QString name;
-    bool handRaised = false;
-    bool micGranted = false;
-    bool camGranted = false;
-
-    // Never fails: `userId` is the text form ("null" when absent), numbers are cut to integers, flags count
-    // only as the JSON value true.
-    static RosterEntry fromJson(const QJsonObject& json);
-
-    bool operator==(const RosterEntry&) const = default;
-};
-
-// Durations of ClassroomProvider; tests shorten them.
-struct ClassroomTiming {
-    static constexpr std::chrono::milliseconds kTeacherRenewal{1500 * 1000};
-    static constexpr std::chrono::milliseconds kListenerRenewal{15 * 1000};
-
-    std::chrono::milliseconds teacherRenewal = kTeacherRenewal;
-    std::chrono::milliseconds listenerRenewal = kListenerRenewal; // students and observers
-};
-
-// The one live class the user is in: joins it (media token, media room, event channel, room join), keeps what
-// the classroom page shows (presence, roster, hands and rights, the board, the PDF, the own microphone and
-// camera, violations), applies every event of the channel, sends the teacher's board actions and rights
-// changes, keeps a student's rights in step with the media token, and leaves. Emits changed() after every
-// change. Serves one class after another for the life of the process.
+// The live class the user is in, for the classroom page and the supervisor's monitor. Emits changed() after
+// every change. Serves one class after another for the life of the process.
 //
-// Late results (a token fetched before a newer grant, a download that ends after leaving) are dropped by the
-// grant epoch, the `left` flag and the held session id.
+// A visit is a scope. Each joinSession begins one ClassVisit, which owns everything that visit holds: the
+// channel's listeners, the media room membership and presence, the token renewal timer, the PDF downloads and
+// uploads, and the continuations of grants, renewals and re-joins. Leaving in any way (leaveSession,
+// leaveVisit, the next joinSession, destruction) ends that visit at once, and every continuation asks whether
+// its visit is still the current one before it touches anything: a late answer for an earlier class finds its
+// visit ended and stops. Nothing is reset by flags that the next visit must clear. Pages remember the serial
+// of the visit they began (visitSerial()) and leave only that one, so a page that goes away late never ends the
+// class a newer page is in. The exam and assessment pages follow the same pattern.
+//
+// What outlives a visit is kept here: the role of the last class, the last grant or revoke failure, and the
+// supervisor's list of running classes.
 class ClassroomProvider : public QObject {
     Q_OBJECT
 
@@ -81,52 +48,74 @@ public:
     // Where the supervisor's list of running classes comes from; none leaves loadLiveSessions without a source.
     void setSessionsDirectory(SessionsDirectoryService* directory) { _directory = directory; }
 
-    // --- state
-    bool micOn() const { return _micOn; }
-    bool camOn() const { return _camOn; }
-    bool handRaised() const { return _handRaised; }
-    bool micGranted() const { return _micGranted; }
-    bool camGranted() const { return _camGranted; }
-    const QList<int>& remoteUids() const { return _remoteUids; }
-    std::optional<int> teacherUid() const { return _teacherUid; }
-    const QList<RosterEntry>& roster() const { return _roster; }
-    // Newest first.
-    const QList<QJsonObject>& violations() const { return _violations; }
-    BoardMode boardMode() const { return _boardMode; }
-    const std::optional<QByteArray>& pdfBytes() const { return _pdfBytes; }
-    const std::optional<QString>& pdfName() const { return _pdfName; }
-    int pdfPage() const { return _pdfPage; }
-    bool pdfLoading() const { return _pdfLoading; }
-    const std::optional<QString>& pdfError() const { return _pdfError; }
-    const std::optional<QString>& speakerError() const { return _speakerError; }
+    // --- state of the current visit (the defaults while no class is held)
+    bool micOn() const { return _room->micOn; }
+    bool camOn() const { return _room->camOn; }
+    bool handRaised() const { return _room->handRaised; }
+    bool micGranted() const { return _room->micGranted; }
+    bool camGranted() const { return _room->camGranted; }
+    const QList<int>& remoteUids() const { return _room->remoteUids; }
+    std::optional<int> teacherUid() const { return _room->teacherUid; }
+    const QList<RosterEntry>& roster() const { return _room->roster; }
+    // Newest first; the newest ClassRoomState::kViolationsKept only.
+    const QList<QJsonObject>& violations() const { return _room->violations; }
+    // Every violation since joining, also those no longer kept in violations().
+    int violationCount() const { return _room->violationTotal; }
+    BoardMode boardMode() const { return _room->boardMode; }
+    const std::optional<QByteArray>& pdfBytes() const { return _room->pdfBytes; }
+    const std::optional<QString>& pdfName() const { return _room->pdfName; }
+    int pdfPage() const { return _room->pdfPage; }
+    bool pdfLoading() const { return _room->pdfLoading; }
+    const std::optional<QString>& pdfError() const { return _room->pdfError; }
     // Oldest first.
-    const StrokeList& strokes() const { return _strokes; }
+    const StrokeList& strokes() const { return _room->strokes; }
+    const std::optional<QString>& sessionId() const { return _room->sessionId; }
+    const std::optional<QString>& channel() const { return _room->channel; }
+    const std::optional<QString>& pdfFileId() const { return _room->pdfFileId; }
+    bool sessionEnded() const { return _room->sessionEnded; }
+    // The class goes on without audio and video: no room client on this machine, or the media server refused,
+    // could not be reached or did not answer.
+    bool mediaUnavailable() const { return _room->mediaUnavailable; }
+
+    // --- kept across visits
+    const std::optional<QString>& speakerError() const { return _speakerError; }
     // The supervisor's running classes.
     const QList<ClassSessionModel>& liveSessions() const { return _liveSessions; }
     ClassroomRole role() const { return _role; }
-    const std::optional<QString>& sessionId() const { return _sessionId; }
-    const std::optional<QString>& channel() const { return _channel; }
-    const std::optional<QString>& pdfFileId() const { return _pdfFileId; }
-    bool sessionEnded() const { return _sessionEnded; }
-    bool left() const { return _left; }
-    // The media room could not be used on this machine (no room client): the class goes on without video.
-    bool mediaUnavailable() const { return _mediaUnavailable; }
+    // A class was held and has been left (no visit is current now).
+    bool left() const;
+
+    // --- visits
+    // The serial of the current visit (0 when none). joinSession begins its visit before it first waits, so a
+    // page reads the serial right after calling it.
+    quint64 visitSerial() const;
+    // The visit with this serial is the current one and its join has succeeded.
+    bool inClass(quint64 serial) const;
 
     // Work under way: joining, leaving, uploads, and what events and timers started (token fetches,
     // downloads, re-joins).
     int pendingWork() const { return _pending; }
 
-    bool teacherPresent() const { return _teacherUid && _remoteUids.contains(*_teacherUid); }
+    bool teacherPresent() const { return _room->teacherUid && _room->remoteUids.contains(*_room->teacherUid); }
     int raisedHandsCount() const;
 
     // --- operations
-    // Joins a class. Fails with an ApiException carrying the refusal message when the room refuses (after
-    // leaving cleanly), or with the failure of the token fetch or the media join.
+    // Joins a class as a new visit (ending any visit still held). Fails with an ApiException carrying the
+    // refusal message when the room refuses (after leaving cleanly), or with the failure of the token fetch. A
+    // media server that refuses, cannot be reached or does not answer does not fail the join: the class goes on
+    // without audio and video (mediaUnavailable). When the visit is ended before the join completes, the join
+    // completes quietly and changes nothing.
     QCoro::Task<> joinSession(QString channel, ClassroomRole role, QString sessionId);
+    // Ends the current visit, whatever it is, and leaves the media room.
     QCoro::Task<> leaveSession();
+    // Ends the visit with this serial when it is still the current one; otherwise does nothing.
+    QCoro::Task<> leaveVisit(quint64 serial);
     // Notifies, fetches the running classes (of one quadrant block when given), keeps them and notifies; on
     // failure notifies and fails with the fetch's failure.
     QCoro::Task<> loadLiveSessions(std::optional<int> quadrantBlock = std::nullopt);
+    // Forgets what belongs to the signed-in user (sign-out, session expiry, another user): ends the visit and
+    // empties the running classes and the last grant failure.
+    void resetForUser();
 
     // Teacher only (and a session held); the others do nothing.
     void addStroke(const BoardStroke& stroke);
@@ -157,6 +146,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend class ClassVisit;
+
     // Counts one piece of background work for as long as it lives.
     struct PendingWork {
         QPointer<ClassroomProvider> provider;
@@ -172,23 +163,10 @@ private:
         PendingWork& operator=(const PendingWork&) = delete;
     };
 
-    bool _isTeacherInSession() const;
-    void _resetRoomState();
-    void _attachListeners();
-    std::function<void()> _rejoinCallback();
-    void _followPresence();
-    void _applyBoardSnapshot(const QJsonValue& board);
-    void _startRenewal();
-    void _stopRenewal();
-    void _broadcastMedia();
-    QCoro::Task<> _downloadPdf(QString fileId, QString name);
-    QCoro::Task<> _onGranted(bool mic, bool cam);
-    QCoro::Task<> _onRevoked();
-    QCoro::Task<> _renewToken();
-    QCoro::Task<> _rejoinRoom();
-    QCoro::Task<> _speakerCommand(QJsonObject answer, QString fallback);
-    QCoro::Task<> _setLocalMedia(bool audio, bool on);
-    QCoro::Task<> _setBroadcaster(bool mayPublish, bool audio, bool video);
+    ClassVisit* _beginVisit(ClassroomRole role, QString sessionId, QString channel);
+    // Ends the current visit (if any) and notifies; true when there was one.
+    bool _endVisit();
+    QCoro::Task<> _leaveMediaRoom();
     void _notify() { Q_EMIT changed(); }
 
     AgoraTokenService& _tokens;
@@ -201,36 +179,16 @@ private:
     std::unique_ptr<SessionsDirectoryService> _ownedDirectory;
     SessionsDirectoryService* _directory = nullptr;
 
-    bool _micOn = false;
-    bool _camOn = false;
-    bool _handRaised = false;
-    bool _micGranted = false;
-    bool _camGranted = false;
-    QList<int> _remoteUids;
-    std::optional<int> _teacherUid;
-    QList<RosterEntry> _roster;
-    QList<QJsonObject> _violations;
-    BoardMode _boardMode = BoardMode::camera;
-    std::optional<QByteArray> _pdfBytes;
-    std::optional<QString> _pdfName;
-    int _pdfPage = 1;
-    bool _pdfLoading = false;
-    std::optional<QString> _pdfError;
+    // The current visit (a child of this object) or none; what the getters read.
+    QPointer<ClassVisit> _visit;
+    const ClassRoomState _idle;
+    const ClassRoomState* _room = &_idle;
+    quint64 _serials = 0;
+
     std::optional<QString> _speakerError;
-    StrokeList _strokes;
     QList<ClassSessionModel> _liveSessions;
     ClassroomRole _role = ClassroomRole::student;
-    std::optional<QString> _sessionId;
-    std::optional<QString> _channel;
-    std::optional<QString> _pdfFileId;
-    QMetaObject::Connection _presence;
-    std::unique_ptr<QTimer> _renewal;
-    bool _left = false;
-    quint64 _grantEpoch = 0;
-    bool _renewing = false;
-    bool _sessionEnded = false;
-    bool _mediaUnavailable = false;
-    // Counts joins and leaves: an upload started in one class does not land in the next.
-    quint64 _classGeneration = 0;
+    // Grows with every resetForUser: a running-classes answer for an earlier user is dropped.
+    quint64 _userGeneration = 0;
     int _pending = 0;
 };

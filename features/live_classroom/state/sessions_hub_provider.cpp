@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json_fields.h"
+#include "features/auth/state/auth_provider.h"
 
 #include <QPointer>
 
@@ -68,10 +69,23 @@ void SessionsHubProvider::_dropData() {
 void SessionsHubProvider::reset() {
     ++_generation;
     _dropData();
+    _entered.clear();
     _loadsRunning = 0;
     _error.reset();
     _userId.reset();
     Q_EMIT changed();
+}
+
+void SessionsHubProvider::noteClassEntered(const QString& sessionId) {
+    _entered.insert(sessionId);
+}
+
+bool SessionsHubProvider::takeClassEntered(const QString& sessionId) {
+    return _entered.remove(sessionId);
+}
+
+void SessionsHubProvider::followAuth(AuthProvider& auth) {
+    auth.onUserChanged(this, [this] { reset(); });
 }
 
 QCoro::Task<> SessionsHubProvider::_load(Load kind) {
@@ -143,15 +157,19 @@ QCoro::Task<std::optional<QJsonObject>> SessionsHubProvider::_createSession(Teac
     co_return co_await _api.post(kCreateSessionPath, body);
 }
 
+// The teacher's operations reload the lists afterwards, but only for the user who asked: after a sign-out the
+// answer belongs to nobody on screen.
 QCoro::Task<> SessionsHubProvider::scheduleClass(TeacherProgram program, QString subject, QDateTime start) {
     QPointer<SessionsHubProvider> self(this);
+    const quint64 generation = _generation;
     co_await _createSession(std::move(program), std::move(subject), std::move(start));
-    if (self)
+    if (self && self->_generation == generation)
         co_await self->loadTeacher();
 }
 
 QCoro::Task<ClassSessionModel> SessionsHubProvider::startClass(TeacherProgram program, QString subject) {
     QPointer<SessionsHubProvider> self(this);
+    const quint64 generation = _generation;
     ApiClient& api = _api;
     const std::optional<QJsonObject> created =
         co_await _createSession(std::move(program), std::move(subject), QDateTime::currentDateTimeUtc());
@@ -160,25 +178,27 @@ QCoro::Task<ClassSessionModel> SessionsHubProvider::startClass(TeacherProgram pr
     const QString id = jsonfield::requireString(*created, "id");
     const std::optional<QJsonObject> live = co_await api.post(goLivePath(id));
     const ClassSessionModel session = ClassSessionModel::fromJson(hasMembers(live) ? *live : *created);
-    if (self)
+    if (self && self->_generation == generation)
         co_await self->loadTeacher();
     co_return session;
 }
 
 QCoro::Task<ClassSessionModel> SessionsHubProvider::goLive(QString sessionId) {
     QPointer<SessionsHubProvider> self(this);
+    const quint64 generation = _generation;
     const std::optional<QJsonObject> live = co_await _api.post(goLivePath(sessionId));
     if (!live)
         throw ApiFormatError("The session that went live is missing");
     const ClassSessionModel session = ClassSessionModel::fromJson(*live);
-    if (self)
+    if (self && self->_generation == generation)
         co_await self->loadTeacher();
     co_return session;
 }
 
 QCoro::Task<> SessionsHubProvider::endClass(QString sessionId) {
     QPointer<SessionsHubProvider> self(this);
+    const quint64 generation = _generation;
     co_await _api.post(completePath(sessionId));
-    if (self)
+    if (self && self->_generation == generation)
         co_await self->loadTeacher();
 }

@@ -7,10 +7,12 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
 class ApiClient;
+class AuthProvider;
 
 // The signed-in student's or teacher's class sessions and what the home pages show beside them (the teacher's
 // summary and programs, the student's open exams), and the teacher's operations on a session: schedule, start
@@ -18,7 +20,8 @@ class ApiClient;
 //
 // Each load replaces a list whole, so a page may keep the list it drew. A failed load never fails its caller:
 // its display text goes to error(). Results that arrive after reset() or after another user's data was asked
-// for are dropped (generation counter), so one user's sessions never show for the next.
+// for are dropped (generation counter), so one user's sessions never show for the next. Following the signed-in
+// user (followAuth), every end of a session (the account menu, a gate's sign-out, expiry) resets it.
 class SessionsHubProvider : public QObject {
     Q_OBJECT
 
@@ -46,6 +49,8 @@ public:
     QCoro::Task<> retry();
     // Forgets everything (sign-out); asTeacher keeps its value.
     void reset();
+    // Resets whenever the signed-in user signs out (by any road) or another user signs in.
+    void followAuth(AuthProvider& auth);
 
     // The teacher's operations: the request's failure reaches the caller; the reload afterwards records its
     // own failure in error().
@@ -53,6 +58,11 @@ public:
     QCoro::Task<ClassSessionModel> startClass(TeacherProgram program, QString subject);
     QCoro::Task<ClassSessionModel> goLive(QString sessionId);
     QCoro::Task<> endClass(QString sessionId);
+    // The classroom page of this session let the user into the class (its join succeeded). A teacher's class
+    // is completed on the way back only when it was entered: a page that never got in completes nothing.
+    void noteClassEntered(const QString& sessionId);
+    // Whether the session was entered since it was last asked; forgets it.
+    bool takeClassEntered(const QString& sessionId);
 
     // The body of POST /sessions for a class of `program` in `subject` starting at `start`.
     static QJsonObject newSessionBody(const TeacherProgram& program, const QString& subject, const QDateTime& start);
@@ -76,6 +86,7 @@ private:
     std::optional<QString> _error;
     std::optional<QString> _userId;
     bool _asTeacher = true;
+    QSet<QString> _entered;
     // Grows with every reset and change of user; a load of an older generation leaves the state alone.
     quint64 _generation = 0;
 };

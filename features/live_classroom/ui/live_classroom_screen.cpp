@@ -103,6 +103,10 @@ QString LiveClassroomScreen::_pickTitle() {
     return tr("رفع PDF");
 }
 
+QString LiveClassroomScreen::_mediaMissingText() {
+    return tr("تعذّر الاتصال بالصوت والصورة، وتستمر الحصة بدونهما.");
+}
+
 QString LiveClassroomScreen::_missingSessionText() {
     return tr("لا توجد حصة فعلية مرتبطة. ابدأ الحصة من لوحتك أولاً.");
 }
@@ -139,16 +143,32 @@ LiveClassroomScreen::LiveClassroomScreen(ClassroomProvider& classroom, Dialogs& 
     }
     setBody(_buildBody());
 
-    // Leaving the window is watched from the start, before any other work (a student's page only counts).
-    _focusMonitor = new FocusMonitorObserver([this] { return _args.monitorMode() != SessionMonitorMode::none; },
-                                             [this] { onFocusViolation(); }, this);
+    // Leaving the window is watched from the start, before any other work; it counts only for a student who
+    // has got into the class (a refused or unfinished join is not watched).
+    _focusMonitor =
+        new FocusMonitorObserver([this] { return _args.monitorMode() != SessionMonitorMode::none && inClass(); },
+                                 [this] { onFocusViolation(); }, this);
     _focusMonitor->start();
     _retranslate();
     _sync();
 }
 
+// A page removed without leaving (a redirect after session expiry, a replaced stack, the window closing) still
+// leaves its class: the camera and microphone go off, the channel and the renewal timer stop.
 LiveClassroomScreen::~LiveClassroomScreen() {
     _closed = true;
+    _leaveClass();
+}
+
+void LiveClassroomScreen::_leaveClass() {
+    if (_left)
+        return;
+    _left = true;
+    if (_monitoring && _hooks.endMonitoring)
+        _hooks.endMonitoring();
+    _monitoring = false;
+    if (_visit != 0)
+        (void)_classroom.leaveVisit(_visit);
 }
 
 QWidget* LiveClassroomScreen::_buildBody() {
@@ -163,9 +183,12 @@ QWidget* LiveClassroomScreen::_buildBody() {
     _violationBanner->setObjectName(QStringLiteral("classroomViolationBanner"));
     _rightsBanner = new ClassroomBanner(classroomcolors::green, true);
     _rightsBanner->setObjectName(QStringLiteral("classroomRightsBanner"));
+    _mediaBanner = new ClassroomBanner(classroomcolors::teal, true);
+    _mediaBanner->setObjectName(QStringLiteral("classroomMediaBanner"));
     layout->addWidget(_errorBanner);
     layout->addWidget(_violationBanner);
     layout->addWidget(_rightsBanner);
+    layout->addWidget(_mediaBanner);
 
     _modeBar = new QWidget;
     _modeBar->setObjectName(QStringLiteral("classroomModeBar"));
@@ -289,7 +312,7 @@ void LiveClassroomScreen::showEvent(QShowEvent* event) {
 
 QCoro::Task<> LiveClassroomScreen::_open() {
     QPointer<LiveClassroomScreen> self(this);
-    // 1.
+    // Opened without a real class (the bare route): say so and join nothing.
     if (!_args.sessionId || !_args.channelName) {
         _missingSession = true;
         _setError(_missingSessionText());
@@ -297,33 +320,47 @@ QCoro::Task<> LiveClassroomScreen::_open() {
     }
     const QString sessionId = *_args.sessionId;
     const QString channel = *_args.channelName;
-    // 2.
-    _listening = true;
     connect(&_classroom, &ClassroomProvider::changed, this, &LiveClassroomScreen::_onClassChanged);
-    // 3. A student's lesson starts with the entry assessment.
-    if (_args.role() == ClassroomRole::student) {
-        if (_hooks.entryAssessment) {
-            co_await _hooks.entryAssessment(sessionId);
-            if (!self || _closed)
-                co_return;
-        }
-        if (_hooks.beginMonitoring)
-            _hooks.beginMonitoring(_args.subject);
+    // A student's lesson starts with the entry assessment; a page left meanwhile joins nothing.
+    if (_args.role() == ClassroomRole::student && _hooks.entryAssessment) {
+        co_await _hooks.entryAssessment(sessionId);
+        if (!self || _closed)
+            co_return;
     }
-    // 4.
+    // The join begins this page's visit before it first waits.
+    QCoro::Task<> join = _classroom.joinSession(channel, _args.role(), sessionId);
+    _visit = _classroom.visitSerial();
     std::optional<QString> failure;
     try {
-        co_await _classroom.joinSession(channel, _args.role(), sessionId);
+        co_await std::move(join);
     } catch (...) {
         failure = ::errorText(std::current_exception());
     }
-    if (self && !_closed && failure)
+    if (!self || _closed)
+        co_return;
+    if (failure) {
         _setError(*failure);
+        co_return;
+    }
+    // In the class (not ended meanwhile): a student's lesson is monitored from here on.
+    if (!_classroom.inClass(_visit))
+        co_return;
+    _entered = true;
+    if (_hooks.entered)
+        _hooks.entered(sessionId);
+    if (_args.role() == ClassroomRole::student) {
+        _monitoring = true;
+        if (_hooks.beginMonitoring)
+            _hooks.beginMonitoring(_args.subject);
+    }
+    _sync();
 }
 
 void LiveClassroomScreen::_onClassChanged() {
     _sync();
-    if (_endHandled || _closed || _args.teacherView || _args.ghost || !_classroom.sessionEnded())
+    // Only this page's own visit ends it: an end heard for another class is not this page's.
+    if (_endHandled || _closed || _args.teacherView || _args.ghost || _visit == 0 ||
+        _classroom.visitSerial() != _visit || !_classroom.sessionEnded())
         return;
     _endHandled = true;
     const QString sessionId = _args.sessionId.value_or(QString());
@@ -332,9 +369,13 @@ void LiveClassroomScreen::_onClassChanged() {
 
 QCoro::Task<> LiveClassroomScreen::_endOfSession(QString sessionId) {
     QPointer<LiveClassroomScreen> self(this);
-    if (_hooks.endMonitoring)
+    if (_closed)
+        co_return;
+    if (_monitoring && _hooks.endMonitoring)
         _hooks.endMonitoring();
-    co_await _classroom.leaveSession();
+    _monitoring = false;
+    _left = true;
+    co_await _classroom.leaveVisit(_visit);
     if (!self || _closed)
         co_return;
     _closed = true;
@@ -348,15 +389,17 @@ void LiveClassroomScreen::leave() {
     if (_closed)
         return;
     _closed = true;
-    if (_hooks.endMonitoring)
-        _hooks.endMonitoring();
-    (void)_classroom.leaveSession();
+    _leaveClass();
     if (_hooks.closePage)
         _hooks.closePage();
 }
 
+bool LiveClassroomScreen::inClass() const {
+    return _entered && !_closed && _classroom.inClass(_visit);
+}
+
 void LiveClassroomScreen::onFocusViolation() {
-    if (_closed || _args.teacherView)
+    if (!inClass() || _args.teacherView)
         return;
     if (_hooks.reportLessonViolation)
         _hooks.reportLessonViolation(_args.subject);
@@ -425,7 +468,7 @@ void LiveClassroomScreen::_sync() {
     if ((teacher || _args.ghost) && !violations.isEmpty()) {
         _violationBanner->setText(tr("تنبيه: مخالفة (%1) - عدد المخالفات %2")
                                       .arg(isolate(jsonTextForm(violations.first().value(QLatin1String("subject")))),
-                                           QString::number(violations.size())));
+                                           QString::number(_classroom.violationCount())));
     } else {
         _violationBanner->setText(QString());
     }
@@ -437,6 +480,7 @@ void LiveClassroomScreen::_sync() {
     else if (student && _classroom.camGranted())
         rights = tr("سمح لك المدرس بإظهار الكاميرا");
     _rightsBanner->setText(rights);
+    _mediaBanner->setText(_classroom.mediaUnavailable() ? _mediaMissingText() : QString());
 
     for (QPushButton* chip : _modeChips) {
         const bool selected = chip->objectName() == QStringLiteral("modeChip_") + BoardModeWire::wireName(mode);

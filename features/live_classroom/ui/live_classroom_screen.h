@@ -53,6 +53,8 @@ struct LiveClassroomHooks {
     std::function<void(QString sessionId)> exitAssessment;
     // Closes the page (the way back).
     std::function<void()> closePage;
+    // The join succeeded: the page is in the class of this session.
+    std::function<void(QString sessionId)> entered;
     // The monitored lesson starts, ends, and the student left the window (the local notice).
     std::function<void(QString subject)> beginMonitoring;
     std::function<void()> endMonitoring;
@@ -62,7 +64,12 @@ struct LiveClassroomHooks {
 // The page of a live class for the teacher, a student or an invisible observer: the stage (camera, PDF or
 // whiteboard), the banners, the teacher's mode bar and tools, the roster sheet and the control bar. It joins
 // the class through ClassroomProvider once it is shown and redraws from it on every change. A student's page
-// is monitored: leaving the application's window counts once per opening and is reported to the server.
+// is monitored once the join has succeeded: leaving the application's window counts once per opening and is
+// reported to the server.
+//
+// The page owns one visit of the class (the serial ClassroomProvider gave its join). However the page goes
+// (the leave button, back, Esc, the end of the session, or removed by navigation: a redirect, a replaced stack,
+// session expiry), that visit is left, and only that one: a page that goes late never ends a newer page's class.
 class LiveClassroomScreen : public PageScaffold {
     Q_OBJECT
 
@@ -75,6 +82,8 @@ public:
     const LiveClassroomArgs& args() const { return _args; }
     QString errorText() const;
     bool endHandled() const { return _endHandled; }
+    // This page's join succeeded, and neither the page nor its visit has ended since.
+    bool inClass() const;
     int pdfPageCount() const { return _pdfPageCount; }
     QString penColour() const;
     int penWidth() const;
@@ -104,8 +113,11 @@ private:
     void _syncTiles();
     void _retranslate();
     void _setError(const QString& text);
+    // Ends monitoring (when it began) and leaves this page's visit; once.
+    void _leaveClass();
     QWidget* _buildBody();
     static QString _missingSessionText();
+    static QString _mediaMissingText();
     static QString _pickTitle();
 
     ClassroomProvider& _classroom;
@@ -115,7 +127,11 @@ private:
     LiveClassroomHooks _hooks;
 
     QString _error;
-    bool _listening = false;
+    // The visit this page's join began (0 before joining).
+    quint64 _visit = 0;
+    bool _entered = false;
+    bool _monitoring = false;
+    bool _left = false;
     bool _endHandled = false;
     bool _opened = false;
     bool _closed = false;
@@ -131,6 +147,7 @@ private:
     ClassroomBanner* _errorBanner;
     ClassroomBanner* _violationBanner;
     ClassroomBanner* _rightsBanner;
+    ClassroomBanner* _mediaBanner;
     QWidget* _modeBar;
     QList<QPushButton*> _modeChips;
     QStackedWidget* _stages;

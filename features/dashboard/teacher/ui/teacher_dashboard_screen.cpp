@@ -322,11 +322,14 @@ void TeacherDashboardScreen::_enterClass(const ClassSessionModel& session) {
                  extra);
 }
 
-// Back from the class page: the class is completed.
+// Back from the class page: the class is completed, when the page got into it (a page that never entered, such
+// as one whose route matched nothing or whose join failed, completes nothing).
 void TeacherDashboardScreen::_onRouteChanged() {
     if (!_openClass || _router.location() != QLatin1String("/teacher"))
         return;
     const QString sessionId = *std::exchange(_openClass, std::nullopt);
+    if (!_hub.takeClassEntered(sessionId))
+        return;
     startTask(
         this, _hub.endClass(sessionId), [] {}, [this](const QString& error) { _showStartFailure(error); });
 }

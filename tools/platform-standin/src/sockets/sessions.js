@@ -18,6 +18,8 @@
 //   POST /end {"sessionId"}                               ends the session as the teacher's completion does
 //   POST /grant {"sessionId", "userId", "mic", "cam"}     changes a student's rights on the server alone (no
 //                                                         event), as when the student missed it
+//   POST /join-delay {"delayMs", "times" (1)}             the next `times` joins are answered after delayMs
+//   GET  /join-delay                                      {"delayMs", "pending"}: delayed joins not yet arrived
 //   POST /drop-links                                      closes every connection's link, as a network drop
 //                                                         would (the clients reconnect on their own)
 //   GET  /state?sessionId=                                the room as the server holds it: board, roster, grants
@@ -39,6 +41,7 @@ function classroomsOf(store) {
     if (!classrooms.has(store)) {
         classrooms.set(store, {
             nsp: null, boards: new Map(), grants: new Map(), members: new Map(), capacities: new Map(), anyCapacity: null,
+            joinDelay: { ms: 0, times: 0 },
         });
     }
     return classrooms.get(store);
@@ -191,6 +194,12 @@ function registerSessions(nsp, store) {
 
         socket.on('session:join', async (...args) => {
             const reply = ack(args);
+            if (state.joinDelay.times > 0) {
+                state.joinDelay.times -= 1;
+                await new Promise((resolve) => setTimeout(resolve, state.joinDelay.ms));
+                // The client went meanwhile: nothing to join for it.
+                if (socket.disconnected) return;
+            }
             const sessionId = sessionIdOf(args[0]);
             if (!sessionId) return reply({ joined: false, reason: 'BAD_REQUEST' });
             const capacity = state.capacities.has(sessionId) ? state.capacities.get(sessionId) : state.anyCapacity;
@@ -310,6 +319,7 @@ extensions.push((router, control) => {
         state.members.clear();
         state.capacities.clear();
         state.anyCapacity = null;
+        state.joinDelay = { ms: 0, times: 0 };
     });
     const requireNsp = () => {
         if (!state.nsp) throw badRequest('the /sessions namespace is not attached');
@@ -324,6 +334,19 @@ extensions.push((router, control) => {
         else if (typeof sessionId === 'string') state.capacities.set(sessionId, capacity);
         else throw badRequest('sessionId must be a text');
         res.json({ sessionId: sessionId ?? null, capacity });
+    });
+
+    router.post('/sessions/join-delay', (req, res) => {
+        const { delayMs, times = 1 } = req.body ?? {};
+        if (!Number.isFinite(delayMs) || delayMs < 0) throw badRequest('delayMs must be a number of milliseconds');
+        if (!Number.isInteger(times) || times < 1) throw badRequest('times must be a positive integer');
+        state.joinDelay = { ms: delayMs, times };
+        res.json({ delayMs, times });
+    });
+
+    // How many of the delayed joins have not arrived yet.
+    router.get('/sessions/join-delay', (req, res) => {
+        res.json({ delayMs: state.joinDelay.ms, pending: state.joinDelay.times });
     });
 
     router.post('/sessions/drop-links', (req, res) => {

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "features/live_classroom/state/classroom_types.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ClassroomProvider;
+class QTimer;
+class RtcVideoView;
+struct AgoraTokenResult;
+
+// One visit to a class: from joinSession until the class is left in any way. It owns what the visit holds
+// (the channel's listeners, the media room membership and presence, the token renewal timer, the PDF
+// downloads and uploads, the grant and renewal continuations) and the state the page shows for it.
+//
+// end() stops everything at once. The object itself goes a little later (its coroutines may still be
+// suspended); each of them, after every wait, checks that its visit is alive and not ended (live()) before it
+// touches anything, and stops quietly otherwise. The provider notifies for the visit; an ended visit never
+// notifies.
+class ClassVisit : public QObject {
+    Q_OBJECT
+
+public:
+    ClassVisit(ClassroomProvider& provider, quint64 serial, ClassroomRole role, QString sessionId, QString channel);
+    ~ClassVisit() override;
+
+    quint64 serial() const { return _serial; }
+    ClassroomRole role() const { return _role; }
+    const ClassRoomState& state() const { return _state; }
+    // The join has succeeded (the room let us in).
+    bool entered() const { return _entered; }
+    bool ended() const { return _ended; }
+
+    // Stops the renewal timer, the presence subscription and the channel; does not leave the media room (the
+    // provider does, in order with the next join) and does not notify.
+    void end();
+
+    // The join's steps, from the media token to the room's answer.
+    QCoro::Task<> join();
+
+    void addStroke(const BoardStroke& stroke);
+    void clearBoard();
+    void setBoardMode(BoardMode mode);
+    void setPdfPage(int page);
+    QCoro::Task<> uploadAndShowPdf(QByteArray bytes, QString fileName);
+    QCoro::Task<> grantSpeaker(QString studentUserId, bool cam, bool mic);
+    QCoro::Task<> revokeSpeaker(QString studentUserId);
+    QCoro::Task<> toggleMic();
+    QCoro::Task<> toggleCam();
+    void raiseHand();
+    void lowerHand();
+    std::shared_ptr<RtcVideoView> remoteVideoView(int uid);
+    std::shared_ptr<RtcVideoView> localVideoView();
+
+    // Still alive and not ended: a continuation may go on.
+    static bool live(const QPointer<ClassVisit>& visit) { return visit && !visit->_ended; }
+
+private:
+    bool _isTeacher() const { return _role == ClassroomRole::teacher; }
+    void _notify();
+    void _followPresence();
+    void _attachListeners();
+    std::function<void()> _rejoinCallback();
+    void _applyBoardSnapshot(const QJsonValue& board);
+    void _addViolation(QJsonObject payload);
+    void _startRenewal();
+    void _broadcastMedia();
+    QCoro::Task<> _joinMediaRoom(QString token);
+    QCoro::Task<> _downloadPdf(QString fileId, QString name);
+    QCoro::Task<> _onGranted(bool mic, bool cam);
+    QCoro::Task<> _onRevoked();
+    QCoro::Task<> _renewToken();
+    QCoro::Task<> _rejoinRoom();
+    void _speakerAnswer(const QJsonObject& answer, const QString& fallback);
+    QCoro::Task<> _setLocalMedia(bool audio, bool on);
+    QCoro::Task<> _setBroadcaster(bool mayPublish, bool audio, bool video);
+
+    ClassroomProvider& _provider;
+    const quint64 _serial;
+    const ClassroomRole _role;
+    const QString _sessionId;
+    const QString _channel;
+    ClassRoomState _state;
+    QMetaObject::Connection _presence;
+    std::unique_ptr<QTimer> _renewal;
+    // Counts grant and revoke events: a token fetched before a newer one is dropped.
+    quint64 _grantEpoch = 0;
+    bool _renewing = false;
+    bool _entered = false;
+    bool _ended = false;
+};

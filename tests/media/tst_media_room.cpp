@@ -257,6 +257,34 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // Leaving while the join is still connecting leaves the room as soon as the connection completes: the
+    // join fails, and the others do not keep seeing (or sending to) a participant that left.
+    void leavingWhileConnectingLeavesTheRoom() {
+        MediaClient teacher;
+        MediaClient student;
+        MediaClient observer;
+        QVERIFY(join(teacher, u"12"_s, u"class-left"_s));
+        QVERIFY(run(teacher.rtc->setBroadcaster(true, true, false)));
+        awaitTask(student.rtc->initialize(_standin->url));
+        auto joining = [](MediaClient& client, QString token) -> QCoro::Task<bool> {
+            try {
+                co_await client.rtc->joinChannel(token);
+            } catch (const RtcException& e) {
+                co_return e.kind() == RtcException::Kind::failed;
+            }
+            co_return false;
+        };
+        auto studentJoin = joining(student, roomToken(u"34"_s, u"class-left"_s));
+        QVERIFY(run(student.rtc->leaveChannel()));
+        QVERIFY2(awaitTask(std::move(studentJoin)), "the join went on after leaving");
+        QVERIFY(join(observer, u"56"_s, u"class-left"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>{56}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(counter(observer, u"audioStreams"_s), 1, 10000);
+        QCOMPARE(counter(student, u"audioStreams"_s), 0);
+        QVERIFY(run(observer.rtc->leaveChannel()));
+        QVERIFY(run(teacher.rtc->leaveChannel()));
+    }
+
     void aServerThatDropsTheConnectionFailsTheJoin() {
         QTcpServer dropping;
         QVERIFY(dropping.listen(QHostAddress(u"192.0.2.1"_s)));

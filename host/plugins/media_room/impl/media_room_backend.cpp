@@ -1,6 +1,7 @@
 #include "media_room_backend.h"
 
 #include "engine/platform_exception.h"
+#include "host/plugins/media_room/media_url.h"
 #include "media_sources.h"
 
 #include <QCoro/QCoroSignal>
@@ -176,6 +177,10 @@ QCoro::Task<QVariant> MediaRoomBackendImpl::_connect(QString url, QString token,
         fail(kFailed, kConnectBusy);
     if (url.isEmpty() || token.isEmpty())
         fail(kBadArguments, QStringLiteral("connect needs a url and a token"));
+    if (const QString refusal = mediaUrlRefusal(url); !refusal.isEmpty()) {
+        qCWarning(lcMediaRoom) << "refused to connect:" << refusal;
+        fail(kFailed, refusal);
+    }
     if (_room != 0)
         co_await _disconnect();
     _connecting = true;

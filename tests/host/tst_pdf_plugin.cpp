@@ -412,13 +412,14 @@ private Q_SLOTS:
     // A render that never ends fails the caller as "timeout" instead of holding it for ever, and the renders
     // that waited behind it leave the queue with it; once the worker is free, pages render again.
     void renderTimeLimit() {
-        GatedPdf plugin(std::chrono::milliseconds(100));
+        GatedPdf plugin(std::chrono::milliseconds(1000));
         plugin.renderer.shut();
         auto stuck = plugin.render(0);
         auto behind = plugin.render(1);
         QCOMPARE(failureCode(std::move(stuck)), QStringLiteral("timeout"));
         QCOMPARE(failureCode(std::move(behind)), QStringLiteral("timeout"));
         plugin.renderer.release();
+        QTRY_COMPARE(plugin.renderer.rendered(), QList<int>{0});
         QCOMPARE(failureCode(plugin.render(2)), QStringLiteral("(answered)"));
         QCOMPARE(plugin.renderer.rendered(), (QList<int>{0, 2}));
     }

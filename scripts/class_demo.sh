@@ -70,6 +70,7 @@ node "$root/tools/media-standin/src/server.js" --host "$media_host" --port 0 --i
     --port-file "$work/media-port" >"$work/media-standin.log" 2>&1 &
 wait_for 20 "the media stand-in" test -s "$work/media-port"
 export QUORVANE_MEDIA_URL="ws://$media_host:$(cat "$work/media-port")"
+export QUORVANE_MEDIA_PLAIN_HOST=$media_host # plain ws:// to this namespace's address only
 export QUORVANE_STANDIN_DIR="$work/platform-standin"
 QUORVANE_API_BASE_URL=$("$root/scripts/standin.sh" restart --port 0 >/dev/null && "$root/scripts/standin.sh" url)
 export QUORVANE_API_BASE_URL

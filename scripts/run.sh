@@ -6,32 +6,63 @@
 #   QUORVANE_SCREENSHOT=/path/shot.png make run       where the headless screenshot goes
 #   QUORVANE_RUN_SECONDS=N make run                   headless: keep running N seconds (default: quit after the shot)
 #   QUORVANE_MEDIA_PATTERN=0 make run                 use a real camera and microphone when there are some
+#   QUORVANE_MEDIA_HOST=ADDR make run                 serve the demo's media on ADDR (an address of this machine)
+#
+# The demo's media server never listens beyond loopback unless asked to: LiveKit's client core ignores loopback,
+# so as root (with unshare) the whole demo runs inside a private network namespace with an interface pair
+# media0/media1 in 192.0.2.0/24, as scripts/class_demo.sh does; otherwise classes run without audio and video
+# unless QUORVANE_MEDIA_HOST names the address to serve media on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
 program="$build/bin/quorvane"
 [ -x "$program" ] || { echo "run: $program is missing; build first (make run does)" >&2; exit 1; }
 
-# The media stand-in, for the classroom's audio and video. LiveKit's client core ignores loopback, so media
-# flows on the machine's own interface address; without one the classes run without video.
-media_pid=
+# Where the media stand-in listens: an address the user named, or the namespace's own, or nowhere.
+media_host=
 if [ -z "${QUORVANE_API_BASE_URL:-}" ] && [ -z "${QUORVANE_MEDIA_URL:-}" ]; then
-    media_host=$(ip -4 -o addr show scope global 2>/dev/null | awk '{print $4}' | cut -d/ -f1 | head -n 1)
-    if [ -n "$media_host" ]; then
-        port_file=$(mktemp)
-        node "$root/tools/media-standin/src/server.js" --host "$media_host" --port 0 --ice-address "$media_host" \
-            --port-file "$port_file" >"$build/media-standin.log" 2>&1 &
-        media_pid=$!
-        trap 'kill "$media_pid" 2>/dev/null || true' EXIT
-        for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
-        if [ -s "$port_file" ]; then
-            export QUORVANE_MEDIA_URL="ws://$media_host:$(cat "$port_file")"
-            echo "run: media stand-in at $QUORVANE_MEDIA_URL (a moving test pattern stands in for missing cameras)"
-        fi
-        rm -f "$port_file"
+    if [ -n "${QUORVANE_MEDIA_HOST:-}" ]; then
+        media_host=$QUORVANE_MEDIA_HOST
+    elif [ "${QUORVANE_RUN_INSIDE:-}" = 1 ]; then
+        # This shell is the namespace's first process: everything started here ends with it. As such it ignores
+        # signals it has no handler for, hence the trap.
+        trap 'exit 130' INT TERM
+        ip link set lo up
+        ip link add media0 type veth peer name media1
+        ip addr add 192.0.2.1/24 dev media0
+        ip addr add 192.0.2.2/24 dev media1
+        ip link set media0 up
+        ip link set media1 up
+        media_host=192.0.2.1
+        # A platform stand-in of this namespace's own: one started outside listens on another loopback.
+        export QUORVANE_STANDIN_DIR="$build/run-netns/platform-standin"
+    elif display=${DISPLAY:-} && [ -z "${display%%:*}" ] && [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+        # (A display reached over TCP could not be reached from inside.)
+        exec unshare --net --pid --fork --kill-child --mount-proc -- env QUORVANE_RUN_INSIDE=1 "$0" "$@"
     else
-        echo "run: no network interface address for media: classes run without video" >&2
+        echo "run: media is off (classes run without audio and video): a private network namespace needs root;" \
+            "QUORVANE_MEDIA_HOST=ADDR serves media on an address you name" >&2
     fi
+fi
+
+media_pid=
+if [ -n "$media_host" ]; then
+    port_file=$(mktemp)
+    node "$root/tools/media-standin/src/server.js" --host "$media_host" --port 0 --ice-address "$media_host" \
+        --port-file "$port_file" >"$build/media-standin.log" 2>&1 &
+    media_pid=$!
+    trap 'kill "$media_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
+    if [ -s "$port_file" ]; then
+        export QUORVANE_MEDIA_URL="ws://$media_host:$(cat "$port_file")"
+        # Plain ws:// is allowed to this one address only.
+        export QUORVANE_MEDIA_PLAIN_HOST=$media_host
+        echo "run: media stand-in at $QUORVANE_MEDIA_URL (a moving test pattern stands in for missing cameras)"
+    else
+        echo "run: the media stand-in did not start on $media_host (see $build/media-standin.log):" \
+            "classes run without audio and video" >&2
+    fi
+    rm -f "$port_file"
 fi
 # Demos show the pattern unless a camera is asked for.
 export QUORVANE_MEDIA_PATTERN=${QUORVANE_MEDIA_PATTERN:-1}

@@ -39,6 +39,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "media: the stand-in did not start" >&2; cat "$work/standin.log" >&2; exit 1; }
 url="ws://$host:$(cat "$work/port")"
+export QUORVANE_MEDIA_PLAIN_HOST=$host # plain ws:// to this namespace's address only
 token() { node "$root/bench/media/token.cjs" "$1" bench; }
 
 QUORVANE_MEDIA_PATTERN=1 QUORVANE_MEDIA_PATTERN_SIZE=640x480 QUORVANE_MEDIA_PATTERN_FPS=30 \

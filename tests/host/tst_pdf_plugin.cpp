@@ -1,11 +1,14 @@
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "host/host_window.h"
+#include "host/plugins/pdf/pdf_plugin.h"
+#include "host/plugins/pdf/pdf_renderer.h"
 #include "tests/support/await_task.h"
 #include "tests/support/pdf_samples.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVariantMap>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -44,6 +49,91 @@ bool near(QColor actual, QColor expected, int tolerance = 8) {
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
+
+// A renderer whose pages take as long as the test says: while the gate is shut, every render waits at it.
+// Documents of any bytes have ten blank pages.
+class GatedRenderer final : public host::pdf::Renderer {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = true;
+        int started = 0;
+        QList<int> rendered;
+    };
+
+    class Document final : public host::pdf::Document {
+    public:
+        explicit Document(std::shared_ptr<Gate> gate)
+            : _gate(std::move(gate)) {}
+        int pageCount() const override { return 10; }
+        QSizeF pagePointSize(int) const override { return {100, 100}; }
+        QImage render(int page, QSize size) override {
+            std::unique_lock lock(_gate->mutex);
+            ++_gate->started;
+            _gate->opened.wait(lock, [this] { return _gate->open; });
+            _gate->rendered << page;
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            return image;
+        }
+
+    private:
+        std::shared_ptr<Gate> _gate;
+    };
+
+public:
+    std::unique_ptr<host::pdf::Document> open(const QByteArray&, QString*) override {
+        return std::make_unique<Document>(_gate);
+    }
+    void shut() {
+        std::lock_guard lock(_gate->mutex);
+        _gate->open = false;
+    }
+    void release() {
+        {
+            std::lock_guard lock(_gate->mutex);
+            _gate->open = true;
+        }
+        _gate->opened.notify_all();
+    }
+    int started() const {
+        std::lock_guard lock(_gate->mutex);
+        return _gate->started;
+    }
+    QList<int> rendered() const {
+        std::lock_guard lock(_gate->mutex);
+        return _gate->rendered;
+    }
+
+private:
+    std::shared_ptr<Gate> _gate = std::make_shared<Gate>();
+};
+
+// An engine with only the PDF plug-in, over a gated renderer, with short durations.
+struct GatedPdf {
+    GatedRenderer renderer;
+    engine::Engine engine{engine::Engine::Project{}};
+    engine::MethodChannel pdf = engine.methodChannel(engine::channels::pdf);
+    QVariant documentId;
+
+    explicit GatedPdf(std::chrono::milliseconds renderTimeout = host::PdfPluginOptions::kRenderTimeout) {
+        host::PdfPluginOptions options;
+        options.renderer = &renderer;
+        options.stopWait = std::chrono::milliseconds(50);
+        options.renderTimeout = renderTimeout;
+        host::registerPdfPlugin(engine.registrarFor(engine::channels::plugins::pdf), options);
+        documentId =
+            awaitTask(pdf.invoke(QStringLiteral("open"), openArgs("%PDF"))).toMap().value(QStringLiteral("documentId"));
+    }
+    ~GatedPdf() { renderer.release(); }
+
+    QCoro::Task<QVariant> render(int page, const QVariant& view = {}) {
+        QVariantMap args = renderArgs(documentId, page, 1, QStringLiteral("image"));
+        if (view.isValid())
+            args.insert(QStringLiteral("view"), view);
+        return pdf.invoke(QStringLiteral("render"), args);
+    }
+};
 
 bool qtPdfLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -153,6 +243,9 @@ private Q_SLOTS:
         QTest::newRow("cut in half") << "open" << openArgs(pdf.left(pdf.size() / 2)) << "bad-document";
         QTest::newRow("last bytes missing") << "open" << openArgs(pdf.left(pdf.size() - 40)) << "bad-document";
         QTest::newRow("only the header") << "open" << openArgs(pdf.left(16)) << "bad-document";
+        QTest::newRow("larger than the cap")
+            << "open" << openArgs(pdf + QByteArray(host::PdfPluginOptions::kMaxDocumentBytes - pdf.size() + 1, ' '))
+            << "too-large";
         QTest::newRow("page past the end") << "render" << renderArgs(1, 2, 1) << "bad-page";
         QTest::newRow("negative page") << "render" << renderArgs(1, -1, 1) << "bad-page";
         QTest::newRow("scale 0") << "render" << renderArgs(1, 0, 0) << "bad-scale";
@@ -249,6 +342,104 @@ private Q_SLOTS:
         QCOMPARE(outcomes.last(), QStringLiteral("closed"));
         for (const QString& outcome : outcomes)
             QVERIFY2(outcome == QLatin1String("closed") || outcome == QLatin1String("(answered)"), qPrintable(outcome));
+    }
+
+    // A render waiting behind another is replaced by a newer one for the same view of the same document: it
+    // is answered "superseded" at once, and only the newest page is rendered. Renders of other views, or
+    // naming none, all wait their turn.
+    void newerRendersReplaceWaitingOnes_data() {
+        QTest::addColumn<QVariantList>("views");
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::addColumn<QList<int>>("rendered");
+        const QString answered = QStringLiteral("(answered)");
+        const QString superseded = QStringLiteral("superseded");
+        QTest::newRow("one view") << QVariantList{QStringLiteral("stage"), QStringLiteral("stage"),
+                                                  QStringLiteral("stage")}
+                                  << QStringList{superseded, superseded, answered} << QList<int>{0, 3};
+        QTest::newRow("views by number") << QVariantList{7, 7, 7} << QStringList{superseded, superseded, answered}
+                                         << QList<int>{0, 3};
+        QTest::newRow("other views") << QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                                     << QStringList{answered, answered, answered} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("no view") << QVariantList{QVariant(), QVariant(), QVariant()}
+                                 << QStringList{answered, answered, answered} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("one view among others")
+            << QVariantList{QStringLiteral("stage"), QStringLiteral("thumbs"), QStringLiteral("stage")}
+            << QStringList{superseded, answered, answered} << QList<int>{0, 2, 3};
+    }
+    void newerRendersReplaceWaitingOnes() {
+        QFETCH(QVariantList, views);
+        QFETCH(QStringList, outcomes);
+        QFETCH(QList<int>, rendered);
+        GatedPdf plugin;
+        plugin.renderer.shut();
+        auto first = plugin.render(0, views.first());
+        QTRY_COMPARE(plugin.renderer.started(), 1);
+        std::vector<QCoro::Task<QVariant>> waiting;
+        for (int i = 0; i < views.size(); ++i)
+            waiting.push_back(plugin.render(i + 1, views.at(i)));
+        // The replaced ones are answered while the page before them is still rendering.
+        for (int i = 0; i < int(waiting.size()); ++i)
+            if (outcomes.at(i) == QLatin1String("superseded"))
+                QCOMPARE(failureCode(std::move(waiting[i])), outcomes.at(i));
+        QCOMPARE(plugin.renderer.started(), 1);
+        plugin.renderer.release();
+        QCOMPARE(failureCode(std::move(first)), QStringLiteral("(answered)"));
+        for (int i = 0; i < int(waiting.size()); ++i)
+            if (outcomes.at(i) != QLatin1String("superseded"))
+                QCOMPARE(failureCode(std::move(waiting[i])), outcomes.at(i));
+        QCOMPARE(plugin.renderer.rendered(), rendered);
+    }
+
+    // Closing a document answers its waiting renders at once, without rendering them; the page under way
+    // still finishes.
+    void closingDropsWaitingRenders() {
+        GatedPdf plugin;
+        plugin.renderer.shut();
+        auto first = plugin.render(0);
+        QTRY_COMPARE(plugin.renderer.started(), 1);
+        auto second = plugin.render(1);
+        auto third = plugin.render(2, QStringLiteral("stage"));
+        auto close =
+            plugin.pdf.invoke(QStringLiteral("close"), QVariantMap{{QStringLiteral("documentId"), plugin.documentId}});
+        QCOMPARE(failureCode(std::move(second)), QStringLiteral("not-open"));
+        QCOMPARE(failureCode(std::move(third)), QStringLiteral("not-open"));
+        plugin.renderer.release();
+        QCOMPARE(failureCode(std::move(first)), QStringLiteral("(answered)"));
+        awaitTask(std::move(close));
+        QCOMPARE(plugin.renderer.rendered(), QList<int>{0});
+    }
+
+    // A render that never ends fails the caller as "timeout" instead of holding it for ever, and the renders
+    // that waited behind it leave the queue with it; once the worker is free, pages render again.
+    void renderTimeLimit() {
+        GatedPdf plugin(std::chrono::milliseconds(1000));
+        plugin.renderer.shut();
+        auto stuck = plugin.render(0);
+        auto behind = plugin.render(1);
+        QCOMPARE(failureCode(std::move(stuck)), QStringLiteral("timeout"));
+        QCOMPARE(failureCode(std::move(behind)), QStringLiteral("timeout"));
+        plugin.renderer.release();
+        QTRY_COMPARE(plugin.renderer.rendered(), QList<int>{0});
+        QCOMPARE(failureCode(plugin.render(2)), QStringLiteral("(answered)"));
+        QCOMPARE(plugin.renderer.rendered(), (QList<int>{0, 2}));
+    }
+
+    // Quitting while a page renders for ever returns after a moment: waiting calls fail as "closed" at once,
+    // and the worker finishes the page on its own afterwards.
+    void quickStopWithARenderUnderWay() {
+        GatedPdf plugin;
+        plugin.renderer.shut();
+        auto stuck = plugin.render(0);
+        QTRY_COMPARE(plugin.renderer.started(), 1);
+        auto waiting = plugin.render(1);
+        QElapsedTimer clock;
+        clock.start();
+        plugin.engine.shutdown();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failureCode(std::move(waiting)), QStringLiteral("closed"));
+        plugin.renderer.release();
+        QCOMPARE(failureCode(std::move(stuck)), QStringLiteral("(answered)"));
+        QCOMPARE(plugin.renderer.rendered(), QList<int>{0});
     }
 
     // An engine that shuts down with documents open frees them and ends its worker.

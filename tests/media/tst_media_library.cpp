@@ -5,6 +5,7 @@
 #include "engine/platform_exception.h"
 #include "features/live_classroom/services/agora_rtc_service_impl.h"
 #include "host/plugins/media_room/media_room_plugin.h"
+#include "host/plugins/media_room/media_url.h"
 #include "host/plugins/webrtc/webrtc_plugin.h"
 #include "tests/support/await_task.h"
 
@@ -94,6 +95,61 @@ private Q_SLOTS:
         // No camera here (or one forced away): the pattern stands in, 320x240 at 30 frames a second.
         qputenv("QUORVANE_MEDIA_PATTERN", "1");
         qputenv("QUORVANE_MEDIA_PATTERN_SIZE", "320x240");
+    }
+
+    // The media server address the room client accepts: wss:// always, plain ws:// only to loopback or to the
+    // one host named by QUORVANE_MEDIA_PLAIN_HOST.
+    void mediaAddresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("plainHost");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("wss") << "wss://media.example.org"
+                             << "" << true;
+        QTest::newRow("wss with port and path") << "wss://media.example.org:7443/rtc"
+                                                << "" << true;
+        QTest::newRow("WSS in capitals") << "WSS://media.example.org"
+                                         << "" << true;
+        QTest::newRow("ws to 127.0.0.1") << "ws://127.0.0.1:7880"
+                                         << "" << true;
+        QTest::newRow("ws to 127.9.9.9") << "ws://127.9.9.9:7880"
+                                         << "" << true;
+        QTest::newRow("ws to localhost") << "ws://LocalHost:7880"
+                                         << "" << true;
+        QTest::newRow("ws to ::1") << "ws://[::1]:7880"
+                                   << "" << true;
+        QTest::newRow("ws to the named host") << "ws://192.0.2.1:7880"
+                                              << "192.0.2.1" << true;
+        QTest::newRow("ws to a named name") << "ws://media.test:7880"
+                                            << "Media.Test" << true;
+        QTest::newRow("ws beyond loopback") << "ws://192.0.2.1:7880"
+                                            << "" << false;
+        QTest::newRow("ws to another host than named") << "ws://192.0.2.2:7880"
+                                                       << "192.0.2.1" << false;
+        QTest::newRow("ws to a name") << "ws://media.example.org"
+                                      << "" << false;
+        QTest::newRow("ws to a lookalike of loopback") << "ws://127.0.0.1.example.org"
+                                                       << "" << false;
+        QTest::newRow("ws to a loopback-looking name") << "ws://localhost.example.org"
+                                                       << "" << false;
+        QTest::newRow("https") << "https://media.example.org"
+                               << "" << false;
+        QTest::newRow("http to loopback") << "http://127.0.0.1:7880"
+                                          << "" << false;
+        QTest::newRow("no scheme") << "media.example.org"
+                                   << "" << false;
+        QTest::newRow("no host") << "wss://"
+                                 << "" << false;
+        QTest::newRow("not a URL") << "wss://exa mple.org"
+                                   << "" << false;
+        QTest::newRow("far too long") << QStringLiteral("wss://") + QString(3000, u'a') + QStringLiteral(".org") << ""
+                                      << false;
+    }
+    void mediaAddresses() {
+        QFETCH(QString, url);
+        QFETCH(QString, plainHost);
+        QFETCH(bool, accepted);
+        const QString refusal = host::media::mediaUrlRefusal(url, plainHost);
+        QVERIFY2(refusal.isEmpty() == accepted, qPrintable(refusal));
     }
 
     void devicesAreListedAndAnUnknownOneIsRefused() {

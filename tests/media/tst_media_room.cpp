@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -255,6 +256,58 @@ private Q_SLOTS:
             joinFailure(client, u"ws://192.0.2.1:%1"_s.arg(silent.serverPort()), roomToken(u"12"_s, u"r"_s));
         QVERIFY(kind == RtcException::Kind::timeout || kind == RtcException::Kind::unreachable);
         QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Plain ws:// goes only to loopback or to the one host the environment names (this namespace's address,
+    // for the tests): anything else fails at once, before any connection is attempted.
+    void plainAddressesBeyondLoopbackAreRefused_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QByteArray>("plainHost");
+        QTest::newRow("no host named") << u"ws"_s << QByteArray();
+        QTest::newRow("another host named") << u"ws"_s << QByteArray("192.0.2.2");
+        QTest::newRow("http") << u"http"_s << QByteArray("192.0.2.1");
+    }
+    void plainAddressesBeyondLoopbackAreRefused() {
+        QFETCH(QString, scheme);
+        QFETCH(QByteArray, plainHost);
+        QTcpServer listening;
+        QVERIFY(listening.listen(QHostAddress(u"192.0.2.1"_s)));
+        const QByteArray kept = qgetenv("QUORVANE_MEDIA_PLAIN_HOST");
+        const auto restore = qScopeGuard([&] { qputenv("QUORVANE_MEDIA_PLAIN_HOST", kept); });
+        qputenv("QUORVANE_MEDIA_PLAIN_HOST", plainHost);
+        MediaClient client;
+        const RtcException::Kind kind = joinFailure(
+            client, u"%1://192.0.2.1:%2"_s.arg(scheme).arg(listening.serverPort()), roomToken(u"12"_s, u"r"_s));
+        QCOMPARE(kind, RtcException::Kind::failed);
+        QVERIFY(!listening.hasPendingConnections());
+    }
+
+    // Leaving while the join is still connecting leaves the room as soon as the connection completes: the
+    // join fails, and the others do not keep seeing (or sending to) a participant that left.
+    void leavingWhileConnectingLeavesTheRoom() {
+        MediaClient teacher;
+        MediaClient student;
+        MediaClient observer;
+        QVERIFY(join(teacher, u"12"_s, u"class-left"_s));
+        QVERIFY(run(teacher.rtc->setBroadcaster(true, true, false)));
+        awaitTask(student.rtc->initialize(_standin->url));
+        auto joining = [](MediaClient& client, QString token) -> QCoro::Task<bool> {
+            try {
+                co_await client.rtc->joinChannel(token);
+            } catch (const RtcException& e) {
+                co_return e.kind() == RtcException::Kind::failed;
+            }
+            co_return false;
+        };
+        auto studentJoin = joining(student, roomToken(u"34"_s, u"class-left"_s));
+        QVERIFY(run(student.rtc->leaveChannel()));
+        QVERIFY2(awaitTask(std::move(studentJoin)), "the join went on after leaving");
+        QVERIFY(join(observer, u"56"_s, u"class-left"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.lastPresence(), QList<int>{56}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(counter(observer, u"audioStreams"_s), 1, 10000);
+        QCOMPARE(counter(student, u"audioStreams"_s), 0);
+        QVERIFY(run(observer.rtc->leaveChannel()));
+        QVERIFY(run(teacher.rtc->leaveChannel()));
     }
 
     void aServerThatDropsTheConnectionFailsTheJoin() {

@@ -213,6 +213,32 @@ private Q_SLOTS:
         QCOMPARE(_room->lastArguments(u"unwatch"_s).value(u"watchId"_s).toInt(), 1);
     }
 
+    // A roster that names one participant many times (or a page that asks again on every change) gets one
+    // view and one watch per participant; once every holder lets go, the next ask makes a fresh one.
+    void oneWatchPerParticipant() {
+        joined();
+        _room->participants({u"12"_s, u"40"_s});
+        std::vector<std::shared_ptr<RtcVideoView>> views;
+        for (int i = 0; i < 50; ++i) {
+            views.push_back(rtc().remoteView(12));
+            views.push_back(rtc().remoteView(40));
+            views.push_back(rtc().localView());
+        }
+        QTRY_COMPARE(_room->calls.count(u"watch"_s), 3);
+        QCOMPARE(views[0], views[3]);
+        QVERIFY(views[0] != views[1]);
+        QVERIFY(views[2]->mirrored());
+        QCOMPARE(views[3 * 49 + 2], views[2]);
+        _room->frame(1, solid(Qt::red));
+        QVERIFY(views[3 * 10]->hasVideo());
+
+        views.clear();
+        QTRY_COMPARE(_room->calls.count(u"unwatch"_s), 3);
+        const auto again = rtc().remoteView(12);
+        QTRY_COMPARE(_room->calls.count(u"watch"_s), 4);
+        QVERIFY(!again->hasVideo());
+    }
+
     void theOwnCameraIsMirrored() {
         joined();
         const std::shared_ptr<RtcVideoView> own = rtc().localView();

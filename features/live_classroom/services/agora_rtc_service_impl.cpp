@@ -233,8 +233,13 @@ std::shared_ptr<RtcVideoView> AgoraRtcServiceImpl::localView() {
 }
 
 std::shared_ptr<RtcVideoView> AgoraRtcServiceImpl::_makeView(std::optional<int> uid) {
-    auto view = std::make_shared<RtcVideoView>(uid);
     const QString identity = uid ? QString::number(*uid) : QString();
+    if (auto held = _viewsByIdentity.value(identity).lock())
+        return held;
+    _viewsByIdentity.removeIf(
+        [](QHash<QString, std::weak_ptr<RtcVideoView>>::iterator entry) { return entry.value().expired(); });
+    auto view = std::make_shared<RtcVideoView>(uid);
+    _viewsByIdentity.insert(identity, view);
     (void)_watch(view, identity, view->targetSize());
     return view;
 }

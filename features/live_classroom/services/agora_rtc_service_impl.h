@@ -52,6 +52,8 @@ public:
     QCoro::Task<> setBroadcaster(bool mayPublish, bool audio = false, bool video = false) override;
     QCoro::Task<> renewToken(QString token) override;
     QCoro::Task<> leaveChannel() override;
+    // One view, and one watch in the room client, per participant however often it is asked for: while a
+    // view of that participant is held, the same view is handed out again.
     std::shared_ptr<RtcVideoView> remoteView(int uid) override;
     std::shared_ptr<RtcVideoView> localView() override;
 
@@ -86,7 +88,8 @@ private:
     quint64 _nextTicket = 0;
     quint64 _servedTicket = 0;
     std::shared_ptr<RtcRoomTurns> _turns = std::make_shared<RtcRoomTurns>();
-    QStringList _identities;                        // remote participants, in the room's order
-    QHash<int, std::weak_ptr<RtcVideoView>> _views; // by watch id
+    QStringList _identities;                                      // remote participants, in the room's order
+    QHash<int, std::weak_ptr<RtcVideoView>> _views;               // by watch id
+    QHash<QString, std::weak_ptr<RtcVideoView>> _viewsByIdentity; // "" for the own camera
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QLibrary>
@@ -13,11 +14,16 @@
 #include <QPromise>
 #include <QThread>
 #include <QVariantMap>
-#include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace host {
 namespace {
@@ -29,6 +35,8 @@ constexpr double kMaxScale = 8;
 constexpr int kMaxSide = 8192;
 constexpr qint64 kMaxPixels = 16'000'000;
 constexpr int kJpegQuality = 85;
+// A view's name is the caller's own key; only its first characters are kept.
+constexpr int kMaxViewLength = 64;
 
 using engine::PlatformException;
 
@@ -80,12 +88,76 @@ PlatformException workerStopped() {
     return PlatformException(QStringLiteral("closed"), QStringLiteral("The PDF worker has stopped"));
 }
 
-// The value of a job's future, on the thread that waits for it.
-QCoro::Task<QVariant> outcomeOf(QFuture<Outcome> future) {
+void settle(QPromise<Outcome>& promise, Outcome outcome) {
+    promise.start();
+    promise.addResult(std::move(outcome));
+    promise.finish();
+}
+
+void settleWith(QPromise<Outcome>& promise, const PlatformException& error) {
+    settle(promise, Outcome{{}, std::make_exception_ptr(error)});
+}
+
+// What a job is, as far as the queue cares: renders of one document for one view replace each other while
+// they wait, and closing a document takes its waiting renders with it.
+struct JobTag {
+    enum class Kind { open, render, close } kind = Kind::open;
+    int document = 0;
+    std::optional<QString> view; // renders only; none: the render replaces nothing
+};
+
+struct Pending {
+    quint64 serial = 0;
+    JobTag tag;
+    Job job;
+    std::shared_ptr<QPromise<Outcome>> promise;
+};
+
+// The jobs not yet started, shared by the callers' thread (which adds, replaces and drops them) and the worker
+// (which takes them in order). A job is settled by whoever takes it out of the queue, exactly once.
+struct JobQueue {
+    std::mutex mutex;
+    std::deque<Pending> jobs;
+    bool stopped = false;
+    quint64 nextSerial = 1;
+};
+
+// A job leaves the queue, when it is still waiting there; the caller settles it.
+std::optional<Pending> takeWaiting(JobQueue& queue, quint64 serial) {
+    std::lock_guard lock(queue.mutex);
+    const auto it = std::find_if(queue.jobs.begin(), queue.jobs.end(),
+                                 [serial](const Pending& pending) { return pending.serial == serial; });
+    if (it == queue.jobs.end())
+        return std::nullopt;
+    Pending taken = std::move(*it);
+    queue.jobs.erase(it);
+    return taken;
+}
+
+struct Posted {
+    QFuture<Outcome> future;
+    quint64 serial = 0;
+};
+
+// The value of a job's future, on the thread that waits for it. A render that takes longer than `limit` fails
+// as "timeout" (and leaves the queue if it had not started).
+QCoro::Task<QVariant> outcomeOf(Posted posted, std::shared_ptr<JobQueue> queue,
+                                std::optional<std::chrono::milliseconds> limit) {
+    QFuture<Outcome> future = posted.future;
     if (!future.isFinished()) {
         QFutureWatcher<Outcome> watcher;
         watcher.setFuture(future); // reports a future that finished meanwhile as well
-        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+        if (limit) {
+            const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, *limit);
+            if (!finished && !future.isFinished()) {
+                if (auto waiting = takeWaiting(*queue, posted.serial))
+                    settleWith(*waiting->promise, workerStopped());
+                qCWarning(lcPdf) << "a page took longer than" << limit->count() << "ms to render";
+                throw PlatformException(QStringLiteral("timeout"), QStringLiteral("The page took too long to render"));
+            }
+        } else {
+            co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+        }
     }
     if (future.resultCount() == 0)
         throw workerStopped();
@@ -102,12 +174,15 @@ QCoro::Task<QVariant> failure(std::exception_ptr error) {
 
 // One thread that runs the plug-in's jobs in the order they were given, started on the first job. Results go
 // back to the caller's thread through the event loop. Qt PDF serialises its own work, so a second thread would
-// not render any faster.
+// not render any faster. Waiting renders that a newer one replaces, or whose document closes, are answered at
+// once without being rendered.
 class PdfWorker {
 public:
-    explicit PdfWorker(QString modulePath)
-        : _state(std::make_shared<WorkerState>()) {
+    PdfWorker(QString modulePath, PdfPluginOptions options)
+        : _state(std::make_shared<WorkerState>())
+        , _options(options) {
         _state->modulePath = std::move(modulePath);
+        _state->renderer = options.renderer;
     }
 
     PdfWorker(const PdfWorker&) = delete;
@@ -115,55 +190,116 @@ public:
 
     ~PdfWorker() { stop(); }
 
-    // Jobs still queued are skipped (they fail as "closed"); the documents are closed on the worker thread,
-    // which then ends. Jobs given afterwards fail at once.
+    const PdfPluginOptions& options() const { return _options; }
+    const std::shared_ptr<JobQueue>& queue() const { return _queue; }
+
+    // Jobs still queued fail as "closed" at once; the documents are closed on the worker thread, which then
+    // ends. A render under way is waited for at most stopWait: Qt PDF cannot be interrupted, so after that
+    // the thread is left to finish the page, close the documents and end on its own, deleting itself.
+    // Jobs given afterwards fail at once.
     void stop() {
-        if (_stopping->exchange(true) || !_thread)
+        std::deque<Pending> dropped;
+        {
+            std::lock_guard lock(_queue->mutex);
+            if (_queue->stopped)
+                return;
+            _queue->stopped = true;
+            dropped.swap(_queue->jobs);
+        }
+        for (Pending& pending : dropped)
+            settleWith(*pending.promise, workerStopped());
+        if (!_thread)
             return;
+        QThread* thread = _thread.get();
+        QObject* context = std::exchange(_context, nullptr);
         QMetaObject::invokeMethod(
-            _context,
-            [state = _state, thread = _thread.get()] {
+            context,
+            [state = _state, thread, context] {
                 state->documents.clear();
                 state->library.reset(); // the module stays loaded
+                context->deleteLater(); // deleted as the thread finishes
                 thread->quit();
             },
             Qt::QueuedConnection);
-        _thread->wait();
-        delete _context;
-        _context = nullptr;
+        if (_thread->wait(QDeadlineTimer(_options.stopWait))) {
+            _thread.reset();
+            return;
+        }
+        qCWarning(lcPdf) << "a page is still rendering: the PDF worker finishes it on its own";
+        // A running QThread must not be destroyed, not even at exit: it stays, reachable, until the process ends.
+        static std::mutex abandonedMutex;
+        static auto* abandoned = new std::vector<QThread*>;
+        std::lock_guard lock(abandonedMutex);
+        abandoned->push_back(_thread.release());
     }
 
-    QFuture<Outcome> post(Job job) {
-        if (_stopping->load()) {
-            QPromise<Outcome> refused;
-            refused.start();
-            refused.addResult(Outcome{{}, std::make_exception_ptr(workerStopped())});
-            refused.finish();
-            return refused.future();
-        }
-        _start();
+    Posted post(Job job, JobTag tag) {
         auto promise = std::make_shared<QPromise<Outcome>>();
-        QFuture<Outcome> future = promise->future();
+        Posted posted{promise->future(), 0};
+        std::vector<std::pair<std::shared_ptr<QPromise<Outcome>>, PlatformException>> answered;
+        {
+            std::lock_guard lock(_queue->mutex);
+            if (_queue->stopped) {
+                answered.emplace_back(promise, workerStopped());
+            } else {
+                _dropReplaced(tag, answered);
+                posted.serial = _queue->nextSerial++;
+                _queue->jobs.push_back(Pending{posted.serial, std::move(tag), std::move(job), promise});
+            }
+        }
+        for (auto& [dropped, error] : answered)
+            settleWith(*dropped, error);
+        if (posted.serial == 0)
+            return posted;
+        _start();
+        // One turn of the worker per job given; a turn that finds its job gone (replaced, dropped) does nothing.
         QMetaObject::invokeMethod(
-            _context,
-            [promise, job = std::move(job), state = _state, stopping = _stopping] {
-                promise->start();
-                Outcome outcome;
-                try {
-                    if (stopping->load())
-                        throw PlatformException(QStringLiteral("closed"), QStringLiteral("The PDF plug-in is closing"));
-                    outcome.value = job(*state);
-                } catch (...) {
-                    outcome.error = std::current_exception();
-                }
-                promise->addResult(std::move(outcome));
-                promise->finish();
-            },
-            Qt::QueuedConnection);
-        return future;
+            _context, [queue = _queue, state = _state] { runNext(*queue, *state); }, Qt::QueuedConnection);
+        return posted;
     }
 
 private:
+    // Under the queue's lock: the waiting renders that the new job replaces or ends.
+    void _dropReplaced(const JobTag& tag,
+                       std::vector<std::pair<std::shared_ptr<QPromise<Outcome>>, PlatformException>>& answered) {
+        const bool closing = tag.kind == JobTag::Kind::close;
+        if (!closing && !(tag.kind == JobTag::Kind::render && tag.view))
+            return;
+        std::erase_if(_queue->jobs, [&](Pending& waiting) {
+            if (waiting.tag.kind != JobTag::Kind::render || waiting.tag.document != tag.document)
+                return false;
+            if (closing) {
+                answered.emplace_back(waiting.promise,
+                                      PlatformException(QStringLiteral("not-open"),
+                                                        QStringLiteral("Document %1 was closed").arg(tag.document)));
+                return true;
+            }
+            if (waiting.tag.view != tag.view)
+                return false;
+            answered.emplace_back(waiting.promise, PlatformException(QStringLiteral("superseded"),
+                                                                     QStringLiteral("A newer page was asked for")));
+            return true;
+        });
+    }
+
+    static void runNext(JobQueue& queue, WorkerState& state) {
+        Pending next;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.jobs.empty())
+                return;
+            next = std::move(queue.jobs.front());
+            queue.jobs.pop_front();
+        }
+        Outcome outcome;
+        try {
+            outcome.value = next.job(state);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        settle(*next.promise, std::move(outcome));
+    }
+
     void _start() {
         if (_thread)
             return;
@@ -175,7 +311,8 @@ private:
     }
 
     std::shared_ptr<WorkerState> _state;
-    std::shared_ptr<std::atomic_bool> _stopping = std::make_shared<std::atomic_bool>(false);
+    PdfPluginOptions _options;
+    std::shared_ptr<JobQueue> _queue = std::make_shared<JobQueue>();
     std::unique_ptr<QThread> _thread;
     QObject* _context = nullptr; // lives on _thread
 };
@@ -221,11 +358,20 @@ QVariant renderPage(WorkerState& state, int id, int page, double scale, bool asJ
     return jpeg;
 }
 
+struct Call {
+    Job job;
+    JobTag tag;
+};
+
 // The job for a call, its arguments checked on the caller's thread.
-Job jobFor(const QString& method, const QVariantMap& args) {
+Call callFor(const QString& method, const QVariantMap& args) {
     if (method == QLatin1String("open")) {
         const QByteArray bytes = args.value(QStringLiteral("bytes")).toByteArray();
-        return [bytes](WorkerState& state) { return openDocument(state, bytes); };
+        if (bytes.size() > PdfPluginOptions::kMaxDocumentBytes)
+            throw PlatformException(QStringLiteral("too-large"),
+                                    QStringLiteral("The PDF is larger than %1 MiB")
+                                        .arg(PdfPluginOptions::kMaxDocumentBytes / (1024 * 1024)));
+        return {[bytes](WorkerState& state) { return openDocument(state, bytes); }, {}};
     }
     if (method == QLatin1String("render")) {
         const int id = args.value(QStringLiteral("documentId")).toInt();
@@ -237,26 +383,34 @@ Job jobFor(const QString& method, const QVariantMap& args) {
         if (format != QLatin1String("jpeg") && format != QLatin1String("image"))
             throw PlatformException(QStringLiteral("bad-format"), QStringLiteral("Unknown format %1").arg(format));
         const bool asJpeg = format == QLatin1String("jpeg");
-        return [=](WorkerState& state) { return renderPage(state, id, page, scale, asJpeg); };
+        JobTag tag{JobTag::Kind::render, id, std::nullopt};
+        const QVariant view = args.value(QStringLiteral("view"));
+        if (view.isValid() && !view.isNull())
+            tag.view = view.toString().left(kMaxViewLength);
+        return {[=](WorkerState& state) { return renderPage(state, id, page, scale, asJpeg); }, std::move(tag)};
     }
     if (method == QLatin1String("close")) {
         const int id = args.value(QStringLiteral("documentId")).toInt();
-        return [id](WorkerState& state) {
-            state.documents.erase(id);
-            return QVariant();
-        };
+        return {[id](WorkerState& state) {
+                    state.documents.erase(id);
+                    return QVariant();
+                },
+                JobTag{JobTag::Kind::close, id, std::nullopt}};
     }
     throw engine::MissingPluginException(engine::channels::pdf, method);
 }
 
 QCoro::Task<QVariant> handle(PdfWorker& worker, const QString& method, const QVariant& arguments) {
-    Job job;
+    Call call;
     try {
-        job = jobFor(method, arguments.toMap());
+        call = callFor(method, arguments.toMap());
     } catch (...) {
         return failure(std::current_exception());
     }
-    return outcomeOf(worker.post(std::move(job)));
+    std::optional<std::chrono::milliseconds> limit;
+    if (call.tag.kind == JobTag::Kind::render)
+        limit = worker.options().renderTimeout;
+    return outcomeOf(worker.post(std::move(call.job), std::move(call.tag)), worker.queue(), limit);
 }
 
 QString modulePath(const engine::Engine& engine) {
@@ -265,8 +419,8 @@ QString modulePath(const engine::Engine& engine) {
 
 } // namespace
 
-void registerPdfPlugin(engine::PluginRegistrar& registrar) {
-    auto worker = std::make_shared<PdfWorker>(modulePath(registrar.engine()));
+void registerPdfPlugin(engine::PluginRegistrar& registrar, PdfPluginOptions options) {
+    auto worker = std::make_shared<PdfWorker>(modulePath(registrar.engine()), options);
     registrar.setMethodHandler(engine::channels::pdf, [worker](QString method, QVariant arguments) {
         return handle(*worker, method, arguments);
     });

@@ -94,8 +94,15 @@ void LiveKitLibrary::_onEvent(const uint8_t* data, size_t length) {
         return;
     // Handlers run under the lock so that none is called after it was removed.
     std::lock_guard lock(self->_handlerMutex);
+    bool taken = false;
     for (const auto& [id, handler] : self->_handlers)
-        handler(event);
+        taken = handler(event) || taken;
+    if (taken)
+        return;
+    if (event->has_video_stream_event() && event->video_stream_event().has_frame_received())
+        self->dropHandle(event->video_stream_event().frame_received().buffer().handle().id());
+    else if (event->has_audio_stream_event() && event->audio_stream_event().has_frame_received())
+        self->dropHandle(event->audio_stream_event().frame_received().frame().handle().id());
 }
 
 livekit::proto::FfiResponse LiveKitLibrary::request(const livekit::proto::FfiRequest& request) {

@@ -22,7 +22,8 @@ public:
     static constexpr const char* kLibraryFile = "rtc-node.linux-x64-gnu.node";
     static constexpr const char* kStubFile = "napi_stub.so";
 
-    using EventHandler = std::function<void(std::shared_ptr<livekit::proto::FfiEvent> event)>;
+    // Returns true when it takes the event's frame as its own (and gives the frame's buffer back itself).
+    using EventHandler = std::function<bool(std::shared_ptr<livekit::proto::FfiEvent> event)>;
 
     // Loads the library from `dir` (holding the package's package.json, the library and our Node-API stub)
     // the first time; later calls return the same instance. Null with one clear reason when the library is
@@ -30,7 +31,8 @@ public:
     static LiveKitLibrary* load(const QString& dir, QString* error);
 
     // Handlers are called on the core's threads for every event and must not block. Several room clients may
-    // share the core; each picks the events of its own handles.
+    // share the core; each picks the events of its own handles. A video or audio frame that no handler takes
+    // (its stream closed a moment ago, or never known) has its buffer given back here.
     int addEventHandler(EventHandler handler);
     void removeEventHandler(int id);
 

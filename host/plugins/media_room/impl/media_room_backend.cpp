@@ -1,6 +1,7 @@
 #include "media_room_backend.h"
 
 #include "engine/platform_exception.h"
+#include "host/plugins/media_room/media_url.h"
 #include "media_sources.h"
 
 #include <QCoro/QCoroSignal>
@@ -42,6 +43,8 @@ const QString kConnectTimedOut = QStringLiteral("The media server did not answer
 const QString kConnectBusy = QStringLiteral("Another connection to the media room is under way");
 const QString kPublishFailed = QStringLiteral("Publishing a track failed");
 const QString kLeft = QStringLiteral("left");
+const QString kLeftWhileConnecting = QStringLiteral("The media room was left before the connection completed");
+const QString kTooManyWatches = QStringLiteral("Too many video views are open");
 
 [[noreturn]] void fail(const QString& code, const QString& message) {
     throw engine::PlatformException(code, message);
@@ -75,7 +78,8 @@ MediaRoomBackendImpl::MediaRoomBackendImpl(LiveKitLibrary& library, EventEmitter
             _audioOut = new AudioOut(_workerContext);
         },
         Qt::BlockingQueuedConnection);
-    _handlerId = _library.addEventHandler([this](std::shared_ptr<lk::FfiEvent> event) { _onLibraryEvent(event); });
+    _handlerId =
+        _library.addEventHandler([this](std::shared_ptr<lk::FfiEvent> event) { return _onLibraryEvent(event); });
 }
 
 MediaRoomBackendImpl::~MediaRoomBackendImpl() {
@@ -100,6 +104,7 @@ void MediaRoomBackendImpl::shutdown() {
                 _audioOut->stopAll();
         },
         Qt::BlockingQueuedConnection);
+    ++_leaveCount;
     if (_room != 0) {
         lk::FfiRequest request;
         request.mutable_disconnect()->set_room_handle(_room);
@@ -172,9 +177,14 @@ QCoro::Task<QVariant> MediaRoomBackendImpl::_connect(QString url, QString token,
         fail(kFailed, kConnectBusy);
     if (url.isEmpty() || token.isEmpty())
         fail(kBadArguments, QStringLiteral("connect needs a url and a token"));
+    if (const QString refusal = mediaUrlRefusal(url); !refusal.isEmpty()) {
+        qCWarning(lcMediaRoom) << "refused to connect:" << refusal;
+        fail(kFailed, refusal);
+    }
     if (_room != 0)
         co_await _disconnect();
     _connecting = true;
+    const quint64 leaveCount = _leaveCount;
     const uint64_t asyncId = _library.nextAsyncId();
     _connectIds.insert(asyncId);
     lk::FfiRequest request;
@@ -217,15 +227,21 @@ QCoro::Task<QVariant> MediaRoomBackendImpl::_connect(QString url, QString token,
         fail(refused ? kRefused : (slow ? kTimeout : kUnreachable), error);
     }
     const lk::ConnectCallback::Result& result = callback.result();
+    if (_leaveCount != leaveCount) {
+        qCInfo(lcMediaRoom) << "the media room was left while connecting: leaving it again";
+        _dropConnection(result);
+        fail(kFailed, kLeftWhileConnecting);
+    }
     _room = result.room().handle().id();
     _localParticipant = result.local_participant().handle().id();
     _identity = fromStd(result.local_participant().info().identity());
     _remotes.clear();
+    _remotesCapped = false;
     for (const auto& p : result.participants()) {
-        _addRemote(p.participant());
-        Remote& remote = _remotes.back();
+        Remote* remote = _addRemote(p.participant());
         for (const auto& publication : p.publications()) {
-            _addPublication(remote, publication.info());
+            if (remote)
+                _addPublication(*remote, publication.info());
             _library.dropHandle(publication.handle().id());
         }
     }
@@ -245,6 +261,8 @@ QCoro::Task<QVariant> MediaRoomBackendImpl::_connect(QString url, QString token,
 }
 
 QCoro::Task<> MediaRoomBackendImpl::_disconnect() {
+    // Also a connection under way: it is left as soon as it completes.
+    ++_leaveCount;
     if (_room == 0)
         co_return;
     const uint64_t room = _room;
@@ -263,6 +281,76 @@ QCoro::Task<> MediaRoomBackendImpl::_disconnect() {
         co_await _awaitCallback(asyncId, kRequestTimeout);
     if (_room == room)
         _clearRoom(kLeft, false);
+}
+
+void MediaRoomBackendImpl::_dropConnection(const lk::ConnectCallback::Result& result) {
+    const uint64_t room = result.room().handle().id();
+    lk::FfiRequest request;
+    request.mutable_disconnect()->set_room_handle(room);
+    request.mutable_disconnect()->set_request_async_id(_library.nextAsyncId());
+    try {
+        _library.request(request);
+    } catch (const std::exception&) {
+    }
+    _rememberPastRoom(room);
+    _library.dropHandle(room);
+    _library.dropHandle(result.local_participant().handle().id());
+    for (const auto& p : result.participants()) {
+        _library.dropHandle(p.participant().handle().id());
+        for (const auto& publication : p.publications())
+            _library.dropHandle(publication.handle().id());
+    }
+}
+
+void MediaRoomBackendImpl::_rememberPastRoom(uint64_t room) {
+    if (room == 0)
+        return;
+    _pastRooms.push_back(room);
+    if (_pastRooms.size() > size_t(kMaxPastRooms))
+        _pastRooms.erase(_pastRooms.begin());
+}
+
+void MediaRoomBackendImpl::_dropCarriedHandles(const lk::RoomEvent& event) {
+    switch (event.message_case()) {
+    case lk::RoomEvent::kParticipantConnected:
+        _library.dropHandle(event.participant_connected().info().handle().id());
+        break;
+    case lk::RoomEvent::kTrackPublished:
+        _library.dropHandle(event.track_published().publication().handle().id());
+        break;
+    case lk::RoomEvent::kTrackSubscribed:
+        _library.dropHandle(event.track_subscribed().track().handle().id());
+        break;
+    case lk::RoomEvent::kDataPacketReceived:
+        if (event.data_packet_received().has_user())
+            _library.dropHandle(event.data_packet_received().user().data().handle().id());
+        break;
+    case lk::RoomEvent::kByteStreamOpened:
+        _library.dropHandle(event.byte_stream_opened().reader().handle().id());
+        break;
+    case lk::RoomEvent::kTextStreamOpened:
+        _library.dropHandle(event.text_stream_opened().reader().handle().id());
+        break;
+    case lk::RoomEvent::kDataTrackPublished:
+        _library.dropHandle(event.data_track_published().track().handle().id());
+        break;
+    case lk::RoomEvent::kLocalTrackRepublished:
+        _library.dropHandle(event.local_track_republished().publication_handle());
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaRoomBackendImpl::_closeStream(uint64_t& stream, bool video) {
+    if (stream == 0)
+        return;
+    {
+        std::lock_guard lock(_shared->mutex);
+        (video ? _shared->streamIdentity : _shared->audioStreamIdentity).erase(stream);
+    }
+    _library.dropHandle(stream);
+    stream = 0;
 }
 
 QCoro::Task<bool> MediaRoomBackendImpl::_publish(LocalTrack& local, bool video) {
@@ -387,6 +475,8 @@ QCoro::Task<> MediaRoomBackendImpl::_setMicrophone(bool on) {
 }
 
 int MediaRoomBackendImpl::_watch(const QString& identity, QSize size) {
+    if (_watches.size() >= size_t(kMaxWatches))
+        fail(kFailed, kTooManyWatches);
     const int id = _nextWatch++;
     _watches.push_back(Watch{id, identity, size});
     _refreshVideo();
@@ -401,23 +491,19 @@ void MediaRoomBackendImpl::_unwatch(int id) {
 // ---------------------------------------------------------------------------------------------------------------
 // Events of the core
 
-void MediaRoomBackendImpl::_onLibraryEvent(std::shared_ptr<lk::FfiEvent> event) {
+bool MediaRoomBackendImpl::_onLibraryEvent(std::shared_ptr<lk::FfiEvent> event) {
     switch (event->message_case()) {
     case lk::FfiEvent::kVideoStreamEvent: {
         const lk::VideoStreamEvent& stream = event->video_stream_event();
-        if (stream.has_frame_received())
-            _onVideoFrame(stream.stream_handle(), stream.frame_received());
-        return;
+        return stream.has_frame_received() && _onVideoFrame(stream.stream_handle(), stream.frame_received());
     }
     case lk::FfiEvent::kAudioStreamEvent: {
         const lk::AudioStreamEvent& stream = event->audio_stream_event();
-        if (stream.has_frame_received())
-            _onAudioFrame(stream.stream_handle(), stream.frame_received());
-        return;
+        return stream.has_frame_received() && _onAudioFrame(stream.stream_handle(), stream.frame_received());
     }
     case lk::FfiEvent::kLogs:
     case lk::FfiEvent::kCaptureAudioFrame:
-        return;
+        return false;
     default:
         break;
     }
@@ -429,29 +515,29 @@ void MediaRoomBackendImpl::_onLibraryEvent(std::shared_ptr<lk::FfiEvent> event) 
                 _dispatch(event);
         },
         Qt::QueuedConnection);
+    return false;
 }
 
-void MediaRoomBackendImpl::_onVideoFrame(uint64_t stream, const lk::VideoFrameReceived& frame) {
+bool MediaRoomBackendImpl::_onVideoFrame(uint64_t stream, const lk::VideoFrameReceived& frame) {
     const lk::VideoBufferInfo& info = frame.buffer().info();
     const uint64_t bufferHandle = frame.buffer().handle().id();
     QString identity;
     {
         std::lock_guard lock(_shared->mutex);
         const auto it = _shared->streamIdentity.find(stream);
-        if (it != _shared->streamIdentity.end())
-            identity = it->second;
+        if (it == _shared->streamIdentity.end())
+            return false; // a stream of another client sharing the core, or one closed a moment ago
+        identity = it->second;
     }
     const int width = static_cast<int>(info.width());
     const int height = static_cast<int>(info.height());
     const bool sane = width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
                       info.type() == lk::RGBA && info.data_ptr() != 0 && info.stride() >= info.width() * 4;
-    if (identity.isEmpty())
-        return; // a stream of another client sharing the core, or one closed a moment ago
     if (!sane) {
         if (_shared->framesDropped++ == 0)
             qCWarning(lcMediaRoom) << "dropped a video frame of" << width << "x" << height << "from" << identity;
         _library.dropHandle(bufferHandle);
-        return;
+        return true;
     }
     ++_shared->videoFramesReceived;
     // Copy out of the core's buffer at once and give it back; the worker scales.
@@ -468,7 +554,7 @@ void MediaRoomBackendImpl::_onVideoFrame(uint64_t stream, const lk::VideoFrameRe
         _shared->pendingFrames[identity] = std::move(copy);
     }
     if (!schedule)
-        return; // the worker has not taken the previous one yet: the newer frame replaces it
+        return true; // the worker has not taken the previous one yet: the newer frame replaces it
     std::weak_ptr<bool> alive = _alive;
     std::shared_ptr<Shared> shared = _shared;
     QMetaObject::invokeMethod(
@@ -499,20 +585,20 @@ void MediaRoomBackendImpl::_onVideoFrame(uint64_t stream, const lk::VideoFrameRe
             }
         },
         Qt::QueuedConnection);
+    return true;
 }
 
-void MediaRoomBackendImpl::_onAudioFrame(uint64_t stream, const lk::AudioFrameReceived& received) {
+bool MediaRoomBackendImpl::_onAudioFrame(uint64_t stream, const lk::AudioFrameReceived& received) {
     const lk::AudioFrameBufferInfo& info = received.frame().info();
     const uint64_t bufferHandle = received.frame().handle().id();
     QString identity;
     {
         std::lock_guard lock(_shared->mutex);
         const auto it = _shared->audioStreamIdentity.find(stream);
-        if (it != _shared->audioStreamIdentity.end())
-            identity = it->second;
+        if (it == _shared->audioStreamIdentity.end())
+            return false; // another client's stream, or one closed a moment ago
+        identity = it->second;
     }
-    if (identity.isEmpty())
-        return; // another client's stream
     // The stream was opened for 48 kHz mono in 10 ms frames; anything else (or more than 100 ms) is broken.
     const uint64_t samples = uint64_t(info.samples_per_channel()) * info.num_channels();
     const bool sane = info.data_ptr() != 0 && info.num_channels() == 1 && info.sample_rate() == kAudioRate &&
@@ -523,7 +609,7 @@ void MediaRoomBackendImpl::_onAudioFrame(uint64_t stream, const lk::AudioFrameRe
                                    << info.num_channels() << "channels at" << info.sample_rate() << "Hz from"
                                    << identity;
         _library.dropHandle(bufferHandle);
-        return;
+        return true;
     }
     QByteArray pcm(reinterpret_cast<const char*>(static_cast<uintptr_t>(info.data_ptr())),
                    static_cast<qsizetype>(samples * 2));
@@ -538,6 +624,7 @@ void MediaRoomBackendImpl::_onAudioFrame(uint64_t stream, const lk::AudioFrameRe
                 ++shared->audioFramesPlayed;
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 QVariantMap MediaRoomBackendImpl::_stats() const {
@@ -562,14 +649,7 @@ void MediaRoomBackendImpl::_dispatch(std::shared_ptr<lk::FfiEvent> event) {
             return; // another client's
         if (!_waiters.contains(asyncId) && event->connect().has_result()) {
             // A connection that completed after its caller gave up: leave it at once.
-            lk::FfiRequest request;
-            request.mutable_disconnect()->set_room_handle(event->connect().result().room().handle().id());
-            request.mutable_disconnect()->set_request_async_id(_library.nextAsyncId());
-            try {
-                _library.request(request);
-            } catch (const std::exception&) {
-            }
-            _library.dropHandle(event->connect().result().room().handle().id());
+            _dropConnection(event->connect().result());
             return;
         }
         break;
@@ -591,12 +671,22 @@ void MediaRoomBackendImpl::_dispatch(std::shared_ptr<lk::FfiEvent> event) {
     }
 }
 
-void MediaRoomBackendImpl::_addRemote(const lk::OwnedParticipant& participant) {
+MediaRoomBackendImpl::Remote* MediaRoomBackendImpl::_addRemote(const lk::OwnedParticipant& participant) {
     const std::string& identity = participant.info().identity();
     _library.dropHandle(participant.handle().id());
-    if (_remote(identity))
-        return;
+    // An empty identity would stand for the own camera.
+    if (identity.empty() || identity.size() > size_t(kMaxIdentityLength))
+        return nullptr;
+    if (Remote* known = _remote(identity))
+        return known;
+    if (_remotes.size() >= size_t(kMaxRemotes)) {
+        if (!std::exchange(_remotesCapped, true))
+            qCWarning(lcMediaRoom) << "the media room has more than" << kMaxRemotes
+                                   << "participants: the others are not followed";
+        return nullptr;
+    }
     _remotes.push_back(Remote{identity, {}, 0, {}, 0});
+    return &_remotes.back();
 }
 
 void MediaRoomBackendImpl::_addPublication(Remote& remote, const lk::TrackPublicationInfo& info) {
@@ -616,8 +706,12 @@ MediaRoomBackendImpl::Remote* MediaRoomBackendImpl::_remote(const std::string& i
 }
 
 void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
-    if (_room == 0 || event.room_handle() != _room)
+    if (_room == 0 || event.room_handle() != _room) {
+        // Late events of a room this client left still carry handles that nobody else will give back.
+        if (std::find(_pastRooms.begin(), _pastRooms.end(), event.room_handle()) != _pastRooms.end())
+            _dropCarriedHandles(event);
         return;
+    }
     switch (event.message_case()) {
     case lk::RoomEvent::kParticipantConnected:
         _addRemote(event.participant_connected().info());
@@ -625,12 +719,10 @@ void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
     case lk::RoomEvent::kParticipantDisconnected: {
         const std::string& identity = event.participant_disconnected().participant_identity();
         if (Remote* remote = _remote(identity)) {
+            _closeStream(remote->videoStream, true);
+            _closeAudio(*remote);
             for (RemoteTrack& track : remote->tracks)
                 _library.dropHandle(track.trackHandle);
-            _library.dropHandle(remote->videoStream);
-            _closeAudio(*remote);
-            std::lock_guard lock(_shared->mutex);
-            _shared->streamIdentity.erase(remote->videoStream);
         }
         std::erase_if(_remotes, [&](const Remote& r) { return r.identity == identity; });
         break;
@@ -719,6 +811,8 @@ void MediaRoomBackendImpl::_onRoomEvent(const lk::RoomEvent& event) {
         _clearRoom(QStringLiteral("disconnected"), true);
         return;
     default:
+        // Data packets and streams, data tracks and the like are not used here, but their handles are ours.
+        _dropCarriedHandles(event);
         return;
     }
     _roomChanged();
@@ -770,12 +864,7 @@ void MediaRoomBackendImpl::_refreshVideo() {
         const auto shown = _shownVideo(remote);
         const std::string wantedTrack = watched && shown ? (*shown)->sid : std::string();
         if (remote.videoStream != 0 && remote.videoStreamTrack != wantedTrack) {
-            {
-                std::lock_guard lock(_shared->mutex);
-                _shared->streamIdentity.erase(remote.videoStream);
-            }
-            _library.dropHandle(remote.videoStream);
-            remote.videoStream = 0;
+            _closeStream(remote.videoStream, true);
             remote.videoStreamTrack.clear();
         }
         if (remote.videoStream == 0 && !wantedTrack.empty()) {
@@ -846,12 +935,7 @@ void MediaRoomBackendImpl::_refreshAudio() {
 void MediaRoomBackendImpl::_closeAudio(Remote& remote) {
     if (remote.audioStream == 0)
         return;
-    {
-        std::lock_guard lock(_shared->mutex);
-        _shared->audioStreamIdentity.erase(remote.audioStream);
-    }
-    _library.dropHandle(remote.audioStream);
-    remote.audioStream = 0;
+    _closeStream(remote.audioStream, false);
     remote.audioStreamTrack.clear();
     const QString identity = fromStd(remote.identity);
     QMetaObject::invokeMethod(_workerContext, [this, identity] { _audioOut->stop(identity); });
@@ -896,10 +980,10 @@ void MediaRoomBackendImpl::_emitParticipants() {
 
 void MediaRoomBackendImpl::_clearRoom(const QString& reason, bool announce) {
     for (Remote& remote : _remotes) {
+        _closeStream(remote.videoStream, true);
+        _closeStream(remote.audioStream, false);
         for (RemoteTrack& track : remote.tracks)
             _library.dropHandle(track.trackHandle);
-        _library.dropHandle(remote.videoStream);
-        _library.dropHandle(remote.audioStream);
     }
     _remotes.clear();
     for (LocalTrack* local : {&_camera, &_microphone}) {
@@ -922,6 +1006,7 @@ void MediaRoomBackendImpl::_clearRoom(const QString& reason, bool announce) {
         _sources->stopAudio();
         _audioOut->stopAll();
     });
+    _rememberPastRoom(_room);
     _library.dropHandle(_room);
     _library.dropHandle(_localParticipant);
     _room = 0;

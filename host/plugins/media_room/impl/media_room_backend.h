@@ -46,6 +46,13 @@ public:
     static constexpr int kMaxFrameSide = 4096;
     // Remote audio is received as 16-bit mono at this rate, in 10 ms frames.
     static constexpr uint32_t kAudioRate = 48000;
+    // Bounds on what a room may make this client keep: participants followed (others are ignored), the
+    // length of an identity, and the video views open at once.
+    static constexpr int kMaxRemotes = 256;
+    static constexpr int kMaxIdentityLength = 256;
+    static constexpr int kMaxWatches = 64;
+    // Rooms left whose late events still have their handles dropped; the oldest are forgotten.
+    static constexpr int kMaxPastRooms = 16;
 
     MediaRoomBackendImpl(LiveKitLibrary& library, EventEmitter emit);
     ~MediaRoomBackendImpl() override;
@@ -88,20 +95,29 @@ private:
     QCoro::Task<std::shared_ptr<livekit::proto::FfiEvent>> _awaitCallback(uint64_t asyncId,
                                                                           std::chrono::milliseconds timeout);
     QCoro::Task<bool> _publish(LocalTrack& local, bool video);
+    // Gives back everything a connection's result holds, for a connection nobody waits for any more.
+    void _dropConnection(const livekit::proto::ConnectCallback::Result& result);
+    // Gives back the handles an event carries that this client does not keep.
+    void _dropCarriedHandles(const livekit::proto::RoomEvent& event);
+    // Stops following a stream, then gives its handle back. Frames still on their way find no owner and are
+    // given back by the library.
+    void _closeStream(uint64_t& stream, bool video);
+    void _rememberPastRoom(uint64_t room);
     // The server no longer has the track (or is about to drop it): the next switch-on publishes anew.
     void _forgetPublished(LocalTrack& local, bool unpublish);
     int _watch(const QString& identity, QSize size);
     void _unwatch(int id);
 
-    // On the core's threads.
-    void _onLibraryEvent(std::shared_ptr<livekit::proto::FfiEvent> event);
-    void _onVideoFrame(uint64_t stream, const livekit::proto::VideoFrameReceived& frame);
-    void _onAudioFrame(uint64_t stream, const livekit::proto::AudioFrameReceived& frame);
+    // On the core's threads. True when the event's frame was this client's (and its buffer given back).
+    bool _onLibraryEvent(std::shared_ptr<livekit::proto::FfiEvent> event);
+    bool _onVideoFrame(uint64_t stream, const livekit::proto::VideoFrameReceived& frame);
+    bool _onAudioFrame(uint64_t stream, const livekit::proto::AudioFrameReceived& frame);
 
     // On the UI thread.
     void _dispatch(std::shared_ptr<livekit::proto::FfiEvent> event);
     void _onRoomEvent(const livekit::proto::RoomEvent& event);
-    void _addRemote(const livekit::proto::OwnedParticipant& participant);
+    // The participant followed, or none when the room has too many or the identity is unusable.
+    Remote* _addRemote(const livekit::proto::OwnedParticipant& participant);
     void _addPublication(Remote& remote, const livekit::proto::TrackPublicationInfo& info);
     Remote* _remote(const std::string& identity);
     void _roomChanged();
@@ -129,6 +145,10 @@ private:
     uint64_t _localParticipant = 0;
     QString _identity;
     bool _connecting = false;
+    // Counts disconnects: a connection that completes after one was asked for is left at once.
+    quint64 _leaveCount = 0;
+    std::vector<uint64_t> _pastRooms; // rooms this client left, newest last
+    bool _remotesCapped = false;      // announced once per room
     std::vector<Remote> _remotes;
     LocalTrack _camera;
     LocalTrack _microphone;

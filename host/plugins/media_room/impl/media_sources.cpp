@@ -165,7 +165,7 @@ void MediaSources::startVideo() {
             _cameraSink = std::make_unique<QVideoSink>();
             _session->setCamera(_camera.get());
             _session->setVideoSink(_cameraSink.get());
-            // Frames are converted where they arrive, never on the UI thread.
+            // Frames are converted where they arrive, then sent from the worker, never the UI thread.
             connect(_cameraSink.get(), &QVideoSink::videoFrameChanged, this, &MediaSources::_onCameraFrame,
                     Qt::DirectConnection);
         }
@@ -180,15 +180,40 @@ void MediaSources::stopVideo() {
     _patternTimer.stop();
     if (_camera)
         _camera->stop();
+    std::lock_guard lock(_cameraMutex);
+    _pendingCameraFrame = QImage();
 }
 
 void MediaSources::_onCameraFrame(const QVideoFrame& frame) {
-    if (!_videoSink || !frame.isValid())
+    if (!frame.isValid())
         return;
     QImage image = frame.toImage();
     if (image.isNull())
         return;
-    _videoSink(image.convertToFormat(QImage::Format_RGBA8888), frame.startTime());
+    image.convertTo(QImage::Format_RGBA8888);
+    {
+        std::lock_guard lock(_cameraMutex);
+        _pendingCameraFrame = std::move(image);
+        _pendingCameraTimeUs = frame.startTime();
+        // A frame the worker has not taken yet is replaced: a busy worker sends the newest, never a backlog.
+        if (std::exchange(_cameraSendQueued, true))
+            return;
+    }
+    QMetaObject::invokeMethod(this, &MediaSources::_sendCameraFrame, Qt::QueuedConnection);
+}
+
+void MediaSources::_sendCameraFrame() {
+    QImage image;
+    qint64 timestampUs = 0;
+    {
+        std::lock_guard lock(_cameraMutex);
+        _cameraSendQueued = false;
+        image = std::move(_pendingCameraFrame);
+        _pendingCameraFrame = QImage();
+        timestampUs = _pendingCameraTimeUs;
+    }
+    if (_videoSink && !image.isNull())
+        _videoSink(image, timestampUs);
 }
 
 void MediaSources::_pushPattern() {
@@ -254,7 +279,7 @@ AudioOut::Output* AudioOut::_output(const QString& identity) {
     const auto found = _outputs.find(identity);
     if (found != _outputs.end())
         return &found->second;
-    if (_noDevice)
+    if (_noDevice || _failed.count(identity))
         return nullptr;
     const QAudioDevice device = speakerDevice();
     if (device.isNull()) {
@@ -269,6 +294,7 @@ AudioOut::Output* AudioOut::_output(const QString& identity) {
     output.device = output.sink->start();
     if (!output.device) {
         qCWarning(lcMediaSources) << "the audio output cannot be opened for" << identity;
+        _failed.insert(identity);
         return nullptr;
     }
     return &_outputs.emplace(identity, std::move(output)).first->second;
@@ -285,6 +311,7 @@ bool AudioOut::play(const QString& identity, const QByteArray& pcm) {
 }
 
 void AudioOut::stop(const QString& identity) {
+    _failed.erase(identity);
     const auto found = _outputs.find(identity);
     if (found == _outputs.end())
         return;
@@ -296,6 +323,7 @@ void AudioOut::stopAll() {
     for (auto& [identity, output] : _outputs)
         output.sink->stop();
     _outputs.clear();
+    _failed.clear();
     _noDevice = false;
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 class QAudioDevice;
 class QAudioSink;
@@ -67,7 +69,9 @@ public:
 
 private:
     void _chooseSources();
+    // On Qt Multimedia's thread: converts the frame and hands it to the worker, newest first.
     void _onCameraFrame(const QVideoFrame& frame);
+    void _sendCameraFrame();
     void _pushPattern();
     void _pushAudio();
 
@@ -87,6 +91,11 @@ private:
     QIODevice* _microphoneDevice = nullptr;
     QByteArray _microphoneDeviceId;
     QByteArray _microphoneBuffer;
+    // The newest camera frame not yet sent, shared with Qt Multimedia's thread.
+    std::mutex _cameraMutex;
+    QImage _pendingCameraFrame;
+    qint64 _pendingCameraTimeUs = 0;
+    bool _cameraSendQueued = false;
 };
 
 // The other participants' audio, played through the default (or chosen) output device: one QAudioSink per
@@ -117,6 +126,8 @@ private:
     Output* _output(const QString& identity);
 
     std::map<QString, Output> _outputs;
+    // Participants whose output could not be opened: not tried again for every frame, only after stop().
+    std::set<QString> _failed;
     bool _announced = false;
     bool _noDevice = false; // looked for one in this room and found none
 };

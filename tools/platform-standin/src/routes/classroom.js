@@ -7,8 +7,10 @@
 //   GET  /sessions/{id}/materials/{fileId}   anyone signed in; the file's bytes (application/pdf), no envelope
 //   POST /monitoring/violations              {classSessionId?, type, subject} -> {id}
 //
-// Control route (with --control): POST /_control/sessions/material-limit {"bytes": n | null} sets the upload
-// limit (null: back to the default).
+// Control routes (with --control): POST /_control/sessions/material-limit {"bytes": n | null} sets the upload
+// limit (null: back to the default); GET /_control/sessions/materials lists the stored files
+// [{fileId, sessionId, name, size}], so a test can see that an upload cut off mid-way left nothing behind (multer
+// drops a request that ends early before the route runs).
 const express = require('express');
 const multer = require('multer');
 const { extensions } = require('../control');
@@ -93,5 +95,10 @@ extensions.push((router, control) => {
         if (bytes !== null && !(Number.isInteger(bytes) && bytes > 0)) throw badRequest('bytes must be a positive integer or null');
         materials(control.store).limit = bytes ?? DEFAULT_MATERIAL_LIMIT;
         res.json({ bytes: materials(control.store).limit });
+    });
+    router.get('/sessions/materials', (req, res) => {
+        res.json([...materials(control.store).files].map(([fileId, file]) => ({
+            fileId, sessionId: file.sessionId, name: file.name, size: file.bytes.length,
+        })));
     });
 });

@@ -203,7 +203,11 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
         exchange.bodyDevice = std::move(device);
     }
     const Transfer transfer = request.transfer;
-    auto progress = [transfer](qint64 done, qint64 total) { transfer.report(done, total); };
+    auto progress = [transfer](qint64 done, qint64 total) {
+        // Qt reports 0 of 0 once an upload is over; that says nothing.
+        if (done != 0 || total != 0)
+            transfer.report(done, total);
+    };
     if (request.form || !request.body.isEmpty())
         exchange.uploadProgress = progress;
     else

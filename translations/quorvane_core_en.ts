@@ -69,6 +69,14 @@
         <source>تعذر إكمال الطلب. أعد تحميل الصفحة وحاول مرة أخرى.</source>
         <translation>The request couldn&apos;t be completed. Reload the page and try again.</translation>
     </message>
+    <message>
+        <source>رد الخادم أكبر من الحجم المسموح به. حاول مرة أخرى لاحقاً.</source>
+        <translation>The server&apos;s answer is larger than allowed. Please try again later.</translation>
+    </message>
+    <message>
+        <source>تعذر إرسال الملف لأنه حُذف أو تغيّر بعد اختياره. اختر الملف مرة أخرى.</source>
+        <translation>The file couldn&apos;t be sent because it was deleted or changed after you chose it. Choose the file again.</translation>
+    </message>
 </context>
 <context>
     <name>BrandingProvider</name>

@@ -109,9 +109,13 @@ ApiClient::ApiClient(ApiConfig config, SecureStorageService& storage)
     : ApiClient(std::move(config), storage, Timing{}) {}
 
 ApiClient::ApiClient(ApiConfig config, SecureStorageService& storage, Timing timing)
+    : ApiClient(std::move(config), storage, timing, Limits{}) {}
+
+ApiClient::ApiClient(ApiConfig config, SecureStorageService& storage, Timing timing, Limits limits)
     : _config(std::move(config))
     , _storage(storage)
     , _timing(timing)
+    , _limits(limits)
     , _transport(_config.baseUrl, _config.tls) {}
 
 ApiClient::~ApiClient() = default;
@@ -129,13 +133,19 @@ ApiException ApiClient::toApiException(const HttpFailure& failure, const QUrl& o
     case HttpFailureType::badCertificate:
         return ApiException(Kind::certificate, status, message);
     case HttpFailureType::receiveTimeout:
+    case HttpFailureType::totalTimeout:
         return ApiException(Kind::timeout, status, message);
+    case HttpFailureType::tooLarge:
+        return ApiException(Kind::tooLarge, status);
+    case HttpFailureType::cancel:
+        return ApiException(Kind::cancelled);
+    case HttpFailureType::fileChanged:
+        return ApiException(Kind::fileChanged);
     case HttpFailureType::connectionError:
     case HttpFailureType::connectionTimeout:
     case HttpFailureType::sendTimeout:
         return ApiException(Kind::offline, status, message, origin);
     case HttpFailureType::badResponse:
-    case HttpFailureType::cancel:
     case HttpFailureType::unknown:
         break;
     }
@@ -148,6 +158,8 @@ HttpRequest ApiClient::_request(QByteArray method, QString path) const {
     request.path = std::move(path);
     request.connectTimeout = _timing.connect;
     request.receiveTimeout = _timing.receive;
+    request.totalTimeout = _timing.total;
+    request.maxBodyBytes = _limits.jsonBytes;
     return request;
 }
 
@@ -447,10 +459,13 @@ QCoro::Task<std::optional<QJsonArray>> ApiClient::getList(QString path, QVariant
     co_return items;
 }
 
-QCoro::Task<QByteArray> ApiClient::getBytes(QString path) {
+QCoro::Task<QByteArray> ApiClient::getBytes(QString path, Transfer transfer) {
     HttpRequest request = _request("GET", std::move(path));
     request.rawBody = true;
     request.receiveTimeout = _timing.longTransfer;
+    request.totalTimeout = _timing.longTransferTotal;
+    request.maxBodyBytes = _limits.fileBytes;
+    request.transfer = std::move(transfer);
     const HttpResponse response = co_await _call(std::move(request));
     co_return response.body;
 }
@@ -463,11 +478,13 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::post(QString path, std::optio
     co_return co_await _unwrap(std::move(request));
 }
 
-QCoro::Task<std::optional<QJsonObject>> ApiClient::postForm(QString path, FormData form) {
+QCoro::Task<std::optional<QJsonObject>> ApiClient::postForm(QString path, FormData form, Transfer transfer) {
     HttpRequest request = _request("POST", std::move(path));
-    request.body = HttpTransport::encodeForm(form, request.contentType);
+    request.form = std::make_shared<const FormData>(std::move(form));
     request.sendTimeout = _timing.longTransfer;
     request.receiveTimeout = _timing.longTransfer;
+    request.totalTimeout = _timing.longTransferTotal;
+    request.transfer = std::move(transfer);
     co_return co_await _unwrap(std::move(request));
 }
 

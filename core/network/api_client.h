@@ -34,18 +34,38 @@ public:
 
     // Durations and limits; tests shorten them.
     struct Timing {
+        // The longest a JSON call may take in all, however steadily a server trickles its answer.
+        static constexpr std::chrono::milliseconds kTotal{120000};
+        // The longest an upload or a file download may take in all: the largest file at about 256 kbit/s.
+        static constexpr std::chrono::milliseconds kLongTransferTotal{900000};
+
         std::chrono::milliseconds connect{15000};
         std::chrono::milliseconds receive{35000};
         std::chrono::milliseconds longTransfer{180000}; // postForm send/receive, getBytes receive
+        std::chrono::milliseconds total = kTotal;
+        std::chrono::milliseconds longTransferTotal = kLongTransferTotal; // postForm, getBytes
         std::chrono::milliseconds profileRetryFirst{300};
         std::chrono::milliseconds profileRetrySecond{600};
         int maxPages = kMaxPages;
+    };
+
+    // The largest answer body each kind of call accepts; a larger one fails with ApiException::Kind::tooLarge
+    // as soon as it is announced or seen, without being held whole.
+    struct Limits {
+        // A JSON document: a page of a list, a record, an error body.
+        static constexpr qint64 kJsonBytes = 4 * 1024 * 1024;
+        // A file (getBytes): the 20 MiB a class material may have, with room for what the server adds.
+        static constexpr qint64 kFileBytes = 24 * 1024 * 1024;
+
+        qint64 jsonBytes = kJsonBytes;
+        qint64 fileBytes = kFileBytes;
     };
 
     static const QStringList pagedPaths;
 
     ApiClient(ApiConfig config, SecureStorageService& storage);
     ApiClient(ApiConfig config, SecureStorageService& storage, Timing timing);
+    ApiClient(ApiConfig config, SecureStorageService& storage, Timing timing, Limits limits);
     ~ApiClient();
     ApiClient(const ApiClient&) = delete;
     ApiClient& operator=(const ApiClient&) = delete;
@@ -54,9 +74,22 @@ public:
 
     QCoro::Task<std::optional<QJsonObject>> get(QString path, QVariantMap query = {});
     QCoro::Task<std::optional<QJsonArray>> getList(QString path, QVariantMap query = {});
-    QCoro::Task<QByteArray> getBytes(QString path);
+    // `transfer` follows the download and can cancel it (see transfer.h); the call then fails with
+    // Kind::cancelled.
+    QCoro::Task<QByteArray> getBytes(QString path, Transfer transfer = {});
     QCoro::Task<std::optional<QJsonObject>> post(QString path, std::optional<QJsonObject> body = std::nullopt);
-    QCoro::Task<std::optional<QJsonObject>> postForm(QString path, FormData form);
+    // Files given by path are read as they are sent, never whole, and must still be as they were chosen
+    // (Kind::fileChanged otherwise); `transfer` follows the upload (bytes sent of the whole body) and can cancel
+    // it, which aborts the request mid-way so the server never receives a whole form.
+    //
+    //     Transfer upload;
+    //     upload.onProgress([bar = QPointer(bar)](qint64 sent, qint64 total) { if (bar) bar->show(sent, total); });
+    //     connect(cancelButton, &QPushButton::clicked, [upload] { upload.cancel(); });
+    //     FormData form;
+    //     form.files.append({.field = u"file"_s, .fileName = chosen.name, .contentType = u"application/pdf"_s,
+    //                        .path = chosen.path, .size = chosen.size, .modified = chosen.modified});
+    //     const auto answer = co_await api.postForm(path, std::move(form), upload);
+    QCoro::Task<std::optional<QJsonObject>> postForm(QString path, FormData form, Transfer transfer = {});
     QCoro::Task<std::optional<QJsonObject>> put(QString path, QJsonObject body);
     QCoro::Task<std::optional<QJsonObject>> patch(QString path, std::optional<QJsonObject> body = std::nullopt);
 
@@ -94,6 +127,7 @@ private:
     ApiConfig _config;
     SecureStorageService& _storage;
     Timing _timing;
+    Limits _limits;
     HttpTransport _transport;
     std::unique_ptr<PendingRenewal> _pending;
     // The last session this client ended, so that its end is announced once.

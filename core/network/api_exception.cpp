@@ -44,6 +44,12 @@ QString ApiException::kindText(Kind kind, std::optional<int> statusCode, const Q
         return QCoreApplication::translate("ApiException", "تغيرت جلسة الدخول أثناء التجديد.");
     case Kind::malformedAnswer:
         return unexpectedErrorText();
+    case Kind::tooLarge:
+        return QCoreApplication::translate("ApiException", "رد الخادم أكبر من الحجم المسموح به. حاول مرة أخرى لاحقاً.");
+    case Kind::fileChanged:
+        return QCoreApplication::translate("ApiException",
+                                           "تعذر إرسال الملف لأنه حُذف أو تغيّر بعد اختياره. اختر الملف مرة أخرى.");
+    case Kind::cancelled:
     case Kind::refused:
     case Kind::sessionExpired:
     case Kind::incomplete:
@@ -73,6 +79,12 @@ const char* ApiException::kindName(Kind kind) {
         return "refused";
     case Kind::malformedAnswer:
         return "malformedAnswer";
+    case Kind::tooLarge:
+        return "tooLarge";
+    case Kind::cancelled:
+        return "cancelled";
+    case Kind::fileChanged:
+        return "fileChanged";
     case Kind::incomplete:
         return "incomplete";
     }

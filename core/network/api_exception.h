@@ -21,7 +21,10 @@ public:
         sessionChanged,          // the session the request was sent under ended or was replaced while it waited
         refused,                 // the server answered with a status outside 2xx
         malformedAnswer,         // the answer does not have the shape the call needs
-        incomplete,              // no answer for another reason (cancelled, a renewal that failed, unknown)
+        tooLarge,                // the answer is larger than the call allows; it was dropped unread
+        cancelled,               // the caller cancelled the call (Transfer::cancel)
+        fileChanged,             // a file to upload is gone or changed since it was chosen; nothing was kept
+        incomplete,              // no answer for another reason (a renewal that failed, unknown)
     };
 
     // `message`: the server's own message, or a caller's own text; empty for the kind's text. `origin`: the

@@ -1,13 +1,14 @@
 #include "core/network/http_transport.h"
 
+#include "core/network/form_body.h"
 #include "core/network/stack/reply_awaiter.h"
 #include "core/network/stack/stack_loader.h"
 #include "core/utils/logging.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <coroutine>
 
@@ -110,6 +111,10 @@ HttpFailureType failureType(net::Failure failure) {
         return HttpFailureType::sendTimeout;
     case net::Failure::receiveTimeout:
         return HttpFailureType::receiveTimeout;
+    case net::Failure::totalTimeout:
+        return HttpFailureType::totalTimeout;
+    case net::Failure::tooLarge:
+        return HttpFailureType::tooLarge;
     case net::Failure::badCertificate:
         return HttpFailureType::badCertificate;
     case net::Failure::cancel:
@@ -123,13 +128,17 @@ HttpFailureType failureType(net::Failure failure) {
 
 bool isTimeout(net::Failure failure) {
     return failure == net::Failure::connectionTimeout || failure == net::Failure::sendTimeout ||
-           failure == net::Failure::receiveTimeout;
+           failure == net::Failure::receiveTimeout || failure == net::Failure::totalTimeout;
 }
+
+const QString kCancelledMessage = QStringLiteral("cancelled by the caller");
 
 } // namespace
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     const std::shared_ptr<bool> alive = _alive;
+    if (request.transfer.isCancelled())
+        throw HttpFailure(HttpFailureType::cancel, std::move(request), std::nullopt, kCancelledMessage);
     if (!_client) {
         net::Stack* stack = co_await _loader.ready();
         if (!*alive)
@@ -139,6 +148,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
                               QStringLiteral("the network stack is not available: %1").arg(_loader.error()));
         if (!_client)
             _client = stack->httpClient();
+        if (request.transfer.isCancelled())
+            throw HttpFailure(HttpFailureType::cancel, std::move(request), std::nullopt, kCancelledMessage);
     }
 
     net::Request exchange;
@@ -149,6 +160,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     exchange.connectTimeout = request.connectTimeout;
     exchange.sendTimeout = request.sendTimeout;
     exchange.receiveTimeout = request.receiveTimeout;
+    exchange.totalTimeout = request.totalTimeout;
+    exchange.maxBodyBytes = request.maxBodyBytes;
     exchange.headers.emplaceBack("Accept", "application/json");
     if (!request.contentType.isEmpty())
         exchange.headers.emplaceBack("Content-Type", request.contentType);
@@ -161,7 +174,52 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
         return false;
     };
 
-    net::Reply reply = co_await net::sendAndWait(*_client, std::move(exchange));
+    // The call under way, for the caller's cancel and for a file that changes while it is read.
+    auto call = std::make_shared<std::shared_ptr<net::Call>>();
+    const auto changedFile = std::make_shared<QString>();
+    if (request.form) {
+        const QByteArray boundary = FormBody::makeBoundary();
+        std::unique_ptr<FormBody> device;
+        try {
+            device = std::make_unique<FormBody>(*request.form, boundary);
+        } catch (const FormFileChanged&) {
+            throw HttpFailure(HttpFailureType::fileChanged, std::move(request), std::nullopt,
+                              QStringLiteral("a file of the form is gone or changed since it was chosen"));
+        }
+        exchange.headers.removeIf(
+            [](const auto& h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+        exchange.headers.emplaceBack("Content-Type", FormBody::contentType(boundary));
+        // The read that notices the change runs inside the network stack: the exchange ends from the event loop.
+        device->onChanged = [call, changedFile, body = device.get()] {
+            *changedFile = body->changedFile();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak = std::weak_ptr<net::Call>(*call)] {
+                    if (const auto c = weak.lock())
+                        c->abort();
+                },
+                Qt::QueuedConnection);
+        };
+        exchange.bodyDevice = std::move(device);
+    }
+    const Transfer transfer = request.transfer;
+    auto progress = [transfer](qint64 done, qint64 total) {
+        // Qt reports 0 of 0 once an upload is over; that says nothing.
+        if (done != 0 || total != 0)
+            transfer.report(done, total);
+    };
+    if (request.form || !request.body.isEmpty())
+        exchange.uploadProgress = progress;
+    else
+        exchange.downloadProgress = progress;
+
+    auto sent = net::sendAndWait(*_client, std::move(exchange), call.get());
+    transfer.setAbort([weak = std::weak_ptr<net::Call>(*call)] {
+        if (const auto c = weak.lock())
+            c->abort();
+    });
+    net::Reply reply = co_await std::move(sent);
+    transfer.end();
 
     std::optional<HttpResponse> response;
     if (reply.status) {
@@ -181,10 +239,17 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
 
     if (reply.failure == net::Failure::redirectRefused)
         throw HttpFailure(HttpFailureType::unknown, std::move(request), std::nullopt, kRedirectRefusedMessage);
+    if (!changedFile->isEmpty())
+        throw HttpFailure(HttpFailureType::fileChanged, std::move(request), std::nullopt,
+                          QStringLiteral("a file of the form changed while it was sent"));
+    if (reply.failure == net::Failure::cancel && transfer.isCancelled())
+        throw HttpFailure(HttpFailureType::cancel, std::move(request), std::nullopt, kCancelledMessage);
 
-    // A phase that ran out of time counts as such even when the server had begun to answer.
-    const HttpFailureType type =
-        isTimeout(reply.failure) || !response ? failureType(reply.failure) : HttpFailureType::badResponse;
+    // A phase that ran out of time, a body over the limit or a cancel counts as such even when the server had
+    // begun to answer.
+    const bool overrides =
+        isTimeout(reply.failure) || reply.failure == net::Failure::tooLarge || reply.failure == net::Failure::cancel;
+    const HttpFailureType type = overrides || !response ? failureType(reply.failure) : HttpFailureType::badResponse;
     if (type != HttpFailureType::badResponse)
         response.reset();
     const QString message = type == HttpFailureType::badResponse
@@ -194,24 +259,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
 }
 
 QByteArray HttpTransport::encodeForm(const FormData& form, QByteArray& contentType) {
-    const QByteArray boundary = "----quorvane" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    contentType = "multipart/form-data; boundary=" + boundary;
-    auto quoted = [](const QString& text) {
-        QByteArray out = text.toUtf8();
-        out.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', "%0D").replace('\n', "%0A");
-        return out;
-    };
-    QByteArray body;
-    for (const auto& [name, value] : form.fields) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quoted(name) + "\"\r\n\r\n";
-        body += value.toUtf8() + "\r\n";
-    }
-    for (const FormFile& file : form.files) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quoted(file.field) +
-                "\"; filename=\"" + quoted(file.fileName) + "\"\r\nContent-Type: " + file.contentType.toUtf8() +
-                "\r\n\r\n";
-        body += file.bytes + "\r\n";
-    }
-    body += "--" + boundary + "--\r\n";
-    return body;
+    const QByteArray boundary = FormBody::makeBoundary();
+    contentType = FormBody::contentType(boundary);
+    FormBody body(form, boundary);
+    return body.readAll();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/network/stack/network_stack.h"
+#include "core/network/transfer.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -21,6 +23,8 @@
 QString apiPath(std::initializer_list<QString> segments);
 
 // One request to the platform, relative to the API base URL.
+struct FormData;
+
 struct HttpRequest {
     QByteArray method = "GET";
     // Below the base URL and already percent-encoded, e.g. "/auth/otp/send"; paths with ids come from apiPath.
@@ -32,9 +36,19 @@ struct HttpRequest {
     QVariantMap extra;    // per-request values that travel with the request (e.g. "authRetried")
     bool rawBody = false; // keep the body as bytes, do not decode JSON
 
+    // Sent as multipart/form-data instead of `body`, read as it goes out (the transport sets its Content-Type).
+    std::shared_ptr<const FormData> form;
+
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::milliseconds sendTimeout{0}; // 0: none
     std::chrono::milliseconds receiveTimeout{35000};
+    // The whole exchange, however steadily bytes flow; 0: none.
+    std::chrono::milliseconds totalTimeout{0};
+    // An answer's body beyond this fails the request (HttpFailureType::tooLarge) as soon as it is announced or
+    // seen; 0: none.
+    qint64 maxBodyBytes = 0;
+    // The caller's handle: progress, and cancellation (HttpFailureType::cancel).
+    Transfer transfer;
 
     void setHeader(const QByteArray& name, const QByteArray& value);
     void removeHeader(const QByteArray& name);
@@ -52,10 +66,13 @@ enum class HttpFailureType {
     connectionTimeout,
     sendTimeout,
     receiveTimeout,
+    totalTimeout, // the whole exchange took longer than its total time
     badCertificate,
     badResponse, // a response with a status outside 2xx
-    cancel,
+    cancel,      // cancelled by the caller (Transfer::cancel)
     connectionError,
+    tooLarge,    // the answer's body is larger than the request allows
+    fileChanged, // a file of the form vanished or changed after it was chosen
     unknown,
 };
 
@@ -79,12 +96,17 @@ private:
     std::string _what;
 };
 
-// Multipart form data: text fields and files, encoded by HttpTransport::encodeForm.
+// Multipart form data: text fields and files, encoded by HttpTransport::encodeForm or streamed (FormBody).
 struct FormFile {
     QString field;
     QString fileName;
     QByteArray bytes;
     QString contentType = QStringLiteral("application/octet-stream");
+    // Read from this file as it is sent instead of `bytes`, when set. `size` and `modified` are the file's as it
+    // was chosen: a file that is gone or no longer matches them fails the request (HttpFailureType::fileChanged).
+    QString path;
+    qint64 size = -1;   // -1: taken from the file when the request is sent
+    QDateTime modified; // invalid: not checked
 };
 
 struct FormData {
@@ -110,7 +132,8 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QUrl urlFor(const HttpRequest& request) const;
 
-    // Returns the body and sets `contentType` to multipart/form-data with its boundary.
+    // Returns the body and sets `contentType` to multipart/form-data with its boundary; files given by path are
+    // read whole (throws FormFileChanged when one no longer matches the form).
     static QByteArray encodeForm(const FormData& form, QByteArray& contentType);
 
 private:

@@ -13,6 +13,7 @@
 //   {"cmd":"answer","event":E,"args":[…]|"silent":true,"delayMs":N,"times":N}  how to acknowledge E
 //   {"cmd":"emit","nsp":NSP,"event":E,"args":[…],"ack":bool}                 emit to every socket of NSP
 //   {"cmd":"raw","nsp":NSP,"data":TEXT}                                       send TEXT as an Engine.IO message
+//   {"cmd":"emitLarge","nsp":NSP,"event":E,"bytes":N}                       emit E with one text of N "x"s
 //   {"cmd":"disconnect","nsp":NSP}                                            server-side disconnect
 // A token "refused" in the auth object is refused with a CONNECT_ERROR.
 "use strict";
@@ -135,6 +136,12 @@ async function run(command) {
             }
         }
         break;
+    case "emitLarge": {
+        const text = "x".repeat(command.bytes);
+        for (const socket of nsp.sockets.values())
+            socket.emit(command.event, text);
+        break;
+    }
     case "raw":
         for (const socket of nsp.sockets.values())
             socket.conn.send(command.data);

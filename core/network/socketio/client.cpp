@@ -172,6 +172,7 @@ std::chrono::milliseconds Client::reconnectDelay(int attempt, const ClientOption
 void Client::_startAttempt() {
     ++_generation;
     _engine = new EngineConnection(_endpoint, _options.tls, this);
+    _engine->setMaxIncomingMessageBytes(_options.maxIncomingMessageBytes);
     const quint64 generation = _generation;
     QObject::connect(_engine, &EngineConnection::opened, this, [this, generation] { _sendConnect(generation); });
     QObject::connect(_engine, &EngineConnection::message, this, &Client::_onMessage);
@@ -202,9 +203,9 @@ QCoro::Task<> Client::_sendConnect(quint64 generation) {
     _engine->sendMessage(encodePacket(connect));
 }
 
-void Client::_onMessage(const QString& text) {
+void Client::_onMessage(QStringView text) {
     QString error;
-    const auto packet = decodePacket(text, &error);
+    auto packet = decodePacket(text, &error);
     if (!packet) {
         qCDebug(lcSocket) << "dropped malformed packet:" << error;
         return;
@@ -266,10 +267,11 @@ void Client::_onConnectPacket(const Packet& packet) {
         Q_EMIT connected();
 }
 
-void Client::_onEventPacket(const Packet& packet) {
+void Client::_onEventPacket(Packet& packet) {
     if (!_connected)
         return;
-    QJsonArray args = packet.data.toArray();
+    // Moved out of the packet, so that taking the name off the front does not copy the whole payload.
+    QJsonArray args = std::exchange(packet.data, QJsonValue()).toArray();
     const QJsonValue name = args.takeAt(0);
     if (!name.isString())
         return;

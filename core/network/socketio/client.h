@@ -28,6 +28,11 @@ struct ClientOptions {
     static constexpr std::chrono::milliseconds kReconnectionDelayMax{5000};
     static constexpr double kRandomizationFactor = 0.5;
     static constexpr std::chrono::milliseconds kConnectTimeout{20000};
+    // The largest message the server may send; one beyond it closes the link (reason "message too large") and
+    // reconnection follows as after any lost link. A board snapshot is the largest legitimate message: 8 MiB
+    // holds about 2,000 strokes of 50 points written at full precision, twice over. A message this size is parsed
+    // on the UI thread, so the cap is also what one message may cost it.
+    static constexpr qint64 kMaxIncomingMessageBytes = 8 * 1024 * 1024;
 
     bool reconnection = true;
     int reconnectionAttempts = -1; // negative: unlimited
@@ -41,6 +46,7 @@ struct ClientOptions {
     net::TlsSettings tls;
     // Unset: CONNECT goes without an auth object.
     AuthProvider auth;
+    qint64 maxIncomingMessageBytes = kMaxIncomingMessageBytes;
 };
 
 enum class AckStatus {
@@ -106,7 +112,8 @@ public:
 
 Q_SIGNALS:
     void connected();
-    // "io server disconnect", "io client disconnect", "transport close", "transport error", "ping timeout".
+    // "io server disconnect", "io client disconnect", "transport close", "transport error", "ping timeout",
+    // "message too large".
     void disconnected(const QString& reason);
     // The server's CONNECT_ERROR data (reconnection stops), or {"message": …} for an attempt that failed
     // before the server answered (reconnection goes on).
@@ -124,10 +131,10 @@ private:
 
     void _startAttempt();
     QCoro::Task<> _sendConnect(quint64 generation);
-    void _onMessage(const QString& text);
+    void _onMessage(QStringView text);
     void _onEngineClosed(const QString& reason);
     void _onConnectPacket(const Packet& packet);
-    void _onEventPacket(const Packet& packet);
+    void _onEventPacket(Packet& packet);
     void _onAckPacket(const Packet& packet);
     void _stop(const QString& reason);
     void _onServerDisconnect();

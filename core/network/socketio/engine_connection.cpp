@@ -4,6 +4,11 @@
 #include "core/utils/logging.h"
 
 namespace socketio {
+namespace {
+
+const QString kMessageTooLarge = QStringLiteral("message too large");
+
+} // namespace
 
 EngineConnection::EngineConnection(QUrl endpoint, net::TlsSettings tls, QObject* parent, net::StackLoader* loader)
     : QObject(parent)
@@ -57,7 +62,20 @@ void EngineConnection::_openOn(net::Stack* stack) {
             qCDebug(lcSocket) << "TLS error:" << e;
         _closeReason = QStringLiteral("transport error");
     };
-    _socket = stack->webSocket(_tls, std::move(events));
+    events.tooLarge = [this] {
+        if (_closeReason == kMessageTooLarge)
+            return;
+        qCWarning(lcSocket).nospace() << "closing the channel: the server sent a message larger than "
+                                      << _maxMessageBytes << " bytes";
+        _closeReason = kMessageTooLarge;
+        // Not from inside the WebSocket's own closing: the session ends from the event loop.
+        QMetaObject::invokeMethod(
+            this, [this] { close(_closeReason); }, Qt::QueuedConnection);
+    };
+    net::WebSocket::Limits limits;
+    limits.maxFrameBytes = _maxMessageBytes;
+    limits.maxMessageBytes = _maxMessageBytes;
+    _socket = stack->webSocket(_tls, std::move(events), limits);
     _socket->open(_endpoint);
 }
 
@@ -84,6 +102,12 @@ void EngineConnection::close(const QString& reason) {
 }
 
 void EngineConnection::_onText(const QString& frame) {
+    // A message, by far the most common and possibly large, goes on as a view of the frame, not a copy.
+    if (frame.startsWith(u'4')) {
+        if (_open)
+            Q_EMIT message(QStringView(frame).mid(1));
+        return;
+    }
     QString error;
     const auto packet = decodeEnginePacket(frame, &error);
     if (!packet) {
@@ -114,9 +138,7 @@ void EngineConnection::_onText(const QString& frame) {
         _socket->sendText(encodeEnginePacket(EnginePacketType::Pong, packet->data));
         _pingTimer.start(_handshake.pingInterval + _handshake.pingTimeout);
         return;
-    case EnginePacketType::Message:
-        if (_open)
-            Q_EMIT message(packet->data);
+    case EnginePacketType::Message: // handled above
         return;
     case EnginePacketType::Close:
         close(QStringLiteral("transport close"));

@@ -27,6 +27,10 @@ public:
                      net::StackLoader* loader = nullptr);
     ~EngineConnection() override;
 
+    // What the server may send in one frame and in one message; set before open(). A message beyond it closes the
+    // session with the reason "message too large". 0: no limit of our own.
+    void setMaxIncomingMessageBytes(qint64 bytes) { _maxMessageBytes = bytes; }
+
     // Opens the WebSocket, once the network stack is there.
     void open();
     // Sends one Socket.IO packet as an Engine.IO message. Ignored unless open.
@@ -39,10 +43,11 @@ public:
 
 Q_SIGNALS:
     void opened();
-    void message(const QString& data);
+    // The Engine.IO message's data, a view into the received frame: valid during the emission only.
+    void message(QStringView data);
     void binaryMessage(const QByteArray& data);
     // Emitted once, whichever way the session ended ("transport close", "transport error", "ping timeout",
-    // "parse error", "forced close").
+    // "parse error", "forced close", "message too large").
     void closed(const QString& reason);
 
 private:
@@ -54,6 +59,7 @@ private:
     QUrl _endpoint;
     net::TlsSettings _tls;
     net::StackLoader& _loader;
+    qint64 _maxMessageBytes = 0;
     std::unique_ptr<net::WebSocket> _socket;
     bool _opening = false;
     QTimer _pingTimer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ struct Request {
     QByteArray method = "GET";
     QUrl url;
     QByteArray body; // sent when not empty
+    // Streamed instead of `body` when set: open for reading, random access, its size() the Content-Length. The
+    // exchange owns it from here on and deletes it once it has ended.
+    std::unique_ptr<QIODevice> bodyDevice;
     QList<std::pair<QByteArray, QByteArray>> headers;
     TlsSettings tls;
     // Each phase may take this long; 0: no limit. Connecting ends with the TLS handshake or the first bytes of
@@ -37,12 +41,19 @@ struct Request {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
+    // The whole exchange may take this long, however steadily bytes flow; 0: no limit.
+    std::chrono::milliseconds totalTimeout{0};
     // Asked for every redirect (the target already resolved); a redirect refused ends the exchange. Without it no
     // redirect is followed.
     std::function<bool(const QUrl& target)> allowRedirect;
     int maxRedirects = 50;
-    // A body announced or received beyond this ends the exchange; 0: no limit.
+    // A body announced (Content-Length) or received beyond this ends the exchange with Failure::tooLarge as soon
+    // as it is seen; what arrives is counted as it is read, never buffered beyond the limit. 0: no limit.
     qint64 maxBodyBytes = 0;
+    // Called as the request body goes out and as the answer's body comes in: bytes so far, and the total
+    // (-1 when unknown).
+    std::function<void(qint64 sent, qint64 total)> uploadProgress;
+    std::function<void(qint64 received, qint64 total)> downloadProgress;
 };
 
 enum class Failure {
@@ -50,6 +61,7 @@ enum class Failure {
     connectionTimeout,
     sendTimeout,
     receiveTimeout,
+    totalTimeout,
     badCertificate,
     cancel,
     connectionError,
@@ -86,6 +98,13 @@ public:
 
 class WebSocket {
 public:
+    // What one connection accepts from its peer; a frame or a whole message beyond it closes the connection
+    // (close code 1009) and `tooLarge` comes before `disconnected`. 0: Qt's own limit.
+    struct Limits {
+        qint64 maxFrameBytes = 0;
+        qint64 maxMessageBytes = 0;
+    };
+
     struct Events {
         std::function<void(const QString& text)> text;
         std::function<void(const QByteArray& data)> binary;
@@ -95,6 +114,8 @@ public:
         std::function<void(bool remoteClosed, const QString& message)> error;
         // The peer's certificate was refused; the handshake fails and `disconnected` follows.
         std::function<void(const QStringList& errors)> tlsErrors;
+        // The peer sent a frame or message beyond the limits; the connection is being dropped.
+        std::function<void()> tooLarge;
     };
 
     // Closes the connection at once, without events; safe from inside an event's callback.
@@ -110,7 +131,8 @@ class Stack {
 public:
     virtual ~Stack() = default;
     virtual std::unique_ptr<HttpClient> httpClient() = 0;
-    virtual std::unique_ptr<WebSocket> webSocket(TlsSettings tls, WebSocket::Events events) = 0;
+    virtual std::unique_ptr<WebSocket> webSocket(TlsSettings tls, WebSocket::Events events,
+                                                 WebSocket::Limits limits = {}) = 0;
 };
 
 // Resolved by name in the module; the stack lives as long as the process.

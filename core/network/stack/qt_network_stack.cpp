@@ -12,11 +12,15 @@
 namespace net::qt {
 namespace {
 
+// How much of an answer Qt holds for us before it stops reading from the connection: what arrives is taken out
+// and counted in steps of this size, so that a body over its limit is never held whole.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 // Watches one reply and aborts it when a phase takes too long: connecting, sending the body (when a send
-// time-out is set), or waiting between received bytes.
+// time-out is set), or waiting between received bytes; and when the whole exchange outlasts its total time.
 class ReplyDeadline : public QObject {
 public:
-    enum class Phase { connecting, sending, receiving, done, none };
+    enum class Phase { connecting, sending, receiving, done, none, total };
 
     ReplyDeadline(QNetworkReply* reply, const Request& request)
         : QObject(reply)
@@ -28,6 +32,16 @@ public:
             _expired = _phase;
             _reply->abort();
         });
+        if (request.totalTimeout.count() > 0) {
+            _totalTimer.setSingleShot(true);
+            QObject::connect(&_totalTimer, &QTimer::timeout, this, [this] {
+                if (_phase == Phase::done)
+                    return;
+                _expired = Phase::total;
+                _reply->abort();
+            });
+            _totalTimer.start(request.totalTimeout);
+        }
         _arm(Phase::connecting, request.connectTimeout);
 
         auto connected = [this] {
@@ -56,6 +70,7 @@ public:
         QObject::connect(reply, &QNetworkReply::finished, this, [this] {
             _phase = Phase::done;
             _timer.stop();
+            _totalTimer.stop();
         });
     }
 
@@ -78,10 +93,69 @@ private:
 
     QNetworkReply* _reply;
     QTimer _timer;
+    QTimer _totalTimer;
     Phase _phase = Phase::none;
     Phase _expired = Phase::none;
     std::chrono::milliseconds _sendTimeout;
     std::chrono::milliseconds _receiveTimeout;
+};
+
+// Takes the answer's body out of the reply as it arrives and counts it; refuses it as soon as it is announced or
+// seen to be larger than the limit.
+class BodyReader : public QObject {
+public:
+    BodyReader(QNetworkReply* reply, qint64 limit)
+        : QObject(reply)
+        , _reply(reply)
+        , _limit(limit) {
+        reply->setReadBufferSize(kReadBufferBytes);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] { _checkAnnounced(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { drain(); });
+    }
+
+    bool tooLarge() const { return _tooLarge; }
+    // What is left in the reply is read too; the body, empty once refused.
+    QByteArray take() {
+        drain();
+        return _tooLarge ? QByteArray() : std::move(_body);
+    }
+
+    void drain() {
+        while (!_tooLarge && _reply->bytesAvailable() > 0) {
+            // One byte past the limit is enough to know.
+            const qint64 room = _limit > 0 ? _limit - _body.size() + 1 : _reply->bytesAvailable();
+            const QByteArray chunk = _reply->read(std::min(_reply->bytesAvailable(), room));
+            if (chunk.isEmpty())
+                return;
+            _body.append(chunk);
+            if (_limit > 0 && _body.size() > _limit)
+                _refuse();
+        }
+    }
+
+private:
+    void _checkAnnounced() {
+        const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        const qint64 announced = length.toLongLong();
+        if (_limit > 0 && announced > _limit)
+            _refuse();
+        else if (announced > 0 && _body.isEmpty())
+            _body.reserve(announced);
+    }
+    void _refuse() {
+        if (_tooLarge)
+            return;
+        _tooLarge = true;
+        _body = QByteArray();
+        _reply->abort();
+    }
+
+    QNetworkReply* _reply;
+    qint64 _limit;
+    QByteArray _body;
+    bool _tooLarge = false;
 };
 
 Failure classify(QNetworkReply::NetworkError error) {
@@ -116,12 +190,15 @@ Failure classify(QNetworkReply::NetworkError error) {
 }
 
 // The outcome of a finished reply.
-Reply replyOf(QNetworkReply& reply, ReplyDeadline::Phase expired, Failure refused) {
+Reply replyOf(QNetworkReply& reply, BodyReader& body, ReplyDeadline::Phase expired, Failure refused) {
     Reply out;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    QByteArray received = body.take();
+    if (body.tooLarge())
+        refused = Failure::tooLarge;
     if (status.isValid()) {
         out.status = status.toInt();
-        out.body = reply.readAll();
+        out.body = std::move(received);
     }
     switch (expired) {
     case ReplyDeadline::Phase::connecting:
@@ -133,6 +210,9 @@ Reply replyOf(QNetworkReply& reply, ReplyDeadline::Phase expired, Failure refuse
     case ReplyDeadline::Phase::receiving:
         out.failure = Failure::receiveTimeout;
         break;
+    case ReplyDeadline::Phase::total:
+        out.failure = Failure::totalTimeout;
+        break;
     default:
         if (refused != Failure::none)
             out.failure = refused;
@@ -140,8 +220,12 @@ Reply replyOf(QNetworkReply& reply, ReplyDeadline::Phase expired, Failure refuse
             out.failure = classify(reply.error());
         break;
     }
-    if (out.failure != Failure::none)
+    if (out.failure == Failure::tooLarge) {
+        out.body.clear();
+        out.errorString = QStringLiteral("the answer is larger than the limit of this request");
+    } else if (out.failure != Failure::none) {
         out.errorString = reply.errorString();
+    }
     return out;
 }
 
@@ -200,10 +284,24 @@ public:
             nr.setRawHeader(name, value);
 
         // Without a body no upload device is made, so the reply reports the request as sent and the receive
-        // time-out takes over from the connect time-out.
-        QNetworkReply* reply = request.body.isEmpty() ? _manager.sendCustomRequest(nr, request.method)
-                                                      : _manager.sendCustomRequest(nr, request.method, request.body);
+        // time-out takes over from the connect time-out. A streamed body is read as it goes out (random access:
+        // Qt does not copy it first) and goes with the reply.
+        QNetworkReply* reply = nullptr;
+        if (request.bodyDevice) {
+            nr.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
+            reply = _manager.sendCustomRequest(nr, request.method, request.bodyDevice.get());
+            request.bodyDevice.release()->setParent(reply);
+        } else if (request.body.isEmpty()) {
+            reply = _manager.sendCustomRequest(nr, request.method);
+        } else {
+            reply = _manager.sendCustomRequest(nr, request.method, request.body);
+        }
         auto* deadline = new ReplyDeadline(reply, request);
+        auto* body = new BodyReader(reply, request.maxBodyBytes);
+        if (request.uploadProgress)
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply, std::move(request.uploadProgress));
+        if (request.downloadProgress)
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, std::move(request.downloadProgress));
         auto refused = std::make_shared<Failure>(Failure::none);
         QObject::connect(reply, &QNetworkReply::redirected, reply,
                          [reply, refused, allow = std::move(request.allowRedirect)](const QUrl& to) {
@@ -214,19 +312,11 @@ public:
                              *refused = Failure::redirectRefused;
                              reply->abort();
                          });
-        if (const qint64 limit = request.maxBodyBytes; limit > 0) {
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                             [reply, refused, limit](qint64 received, qint64 total) {
-                                 if (received > limit || total > limit) {
-                                     *refused = Failure::tooLarge;
-                                     reply->abort();
-                                 }
-                             });
-        }
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, deadline, refused, done = std::move(done)] {
-            reply->deleteLater();
-            done(replyOf(*reply, deadline->expired(), *refused));
-        });
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+                         [reply, deadline, body, refused, done = std::move(done)] {
+                             reply->deleteLater();
+                             done(replyOf(*reply, *body, deadline->expired(), *refused));
+                         });
         return std::make_shared<ReplyCall>(reply);
     }
 
@@ -237,9 +327,22 @@ private:
 
 class QtWebSocket final : public WebSocket {
 public:
-    QtWebSocket(const TlsSettings& tls, Events events)
+    QtWebSocket(const TlsSettings& tls, Events events, Limits limits)
         : _socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest)) {
         _socket->setSslConfiguration(sslConfiguration(tls));
+        if (limits.maxFrameBytes > 0)
+            _socket->setMaxAllowedIncomingFrameSize(quint64(limits.maxFrameBytes));
+        if (limits.maxMessageBytes > 0)
+            _socket->setMaxAllowedIncomingMessageSize(quint64(limits.maxMessageBytes));
+        // Qt starts closing the connection itself over a frame or message beyond the limits, with the close code
+        // that says so.
+        if (events.tooLarge) {
+            QObject::connect(_socket, &QWebSocket::aboutToClose, _socket,
+                             [socket = _socket, tooLarge = std::move(events.tooLarge)] {
+                                 if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+                                     tooLarge();
+                             });
+        }
         if (events.text)
             QObject::connect(_socket, &QWebSocket::textMessageReceived, _socket, std::move(events.text));
         if (events.binary)
@@ -288,8 +391,8 @@ private:
 class QtStack final : public Stack {
 public:
     std::unique_ptr<HttpClient> httpClient() override { return std::make_unique<QtHttpClient>(); }
-    std::unique_ptr<WebSocket> webSocket(TlsSettings tls, WebSocket::Events events) override {
-        return std::make_unique<QtWebSocket>(tls, std::move(events));
+    std::unique_ptr<WebSocket> webSocket(TlsSettings tls, WebSocket::Events events, WebSocket::Limits limits) override {
+        return std::make_unique<QtWebSocket>(tls, std::move(events), limits);
     }
 };
 

@@ -20,6 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kNsp = "/sessions";
+// A message cap small enough for the tests to cross it quickly.
+constexpr int kCap = 64 * 1024;
 
 // Short enough that reconnection tests take milliseconds; no jitter so delays are predictable.
 ClientOptions fastOptions() {
@@ -387,6 +389,52 @@ private Q_SLOTS:
         QVERIFY(_peer->events(QStringLiteral("too big")).isEmpty());
         QVERIFY(client->isConnected());
         QCOMPARE(disconnected.size(), 0);
+    }
+
+    // What the server sends is bounded: a message over the client's cap never reaches a handler and ends the link
+    // (not held, not parsed); the client reconnects and what comes next arrives. The cap counts the whole
+    // Engine.IO message, namespace and event name included.
+    void capsIncomingMessages_data() {
+        QTest::addColumn<int>("textBytes");
+        QTest::addColumn<bool>("delivered");
+        // 42/sessions,["big","…"] adds 22 bytes to the text.
+        QTest::newRow("well under the cap") << 1000 << true;
+        QTest::newRow("exactly at the cap") << kCap - 22 << true;
+        QTest::newRow("one byte over the cap") << kCap - 21 << false;
+        QTest::newRow("far over the cap") << 16 * kCap << false;
+    }
+    void capsIncomingMessages() {
+        QFETCH(int, textBytes);
+        QFETCH(bool, delivered);
+        ClientOptions options = fastOptions();
+        options.maxIncomingMessageBytes = kCap;
+        auto client = connectedClient(options);
+        QVERIFY(client);
+        QSignalSpy connected(client.get(), &Client::connected);
+        QSignalSpy disconnected(client.get(), &Client::disconnected);
+        QList<qsizetype> big;
+        client->on(QStringLiteral("big"),
+                   [&big](const QJsonArray& args, const AckSender&) { big.append(args.first().toString().size()); });
+        int after = 0;
+        client->on(QStringLiteral("after"), [&after](const QJsonArray&, const AckSender&) { ++after; });
+
+        QVERIFY(_peer->command(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("emitLarge")},
+                                           {QStringLiteral("nsp"), QString::fromLatin1(kNsp)},
+                                           {QStringLiteral("event"), QStringLiteral("big")},
+                                           {QStringLiteral("bytes"), textBytes}}));
+        if (delivered) {
+            QTRY_COMPARE(big, QList<qsizetype>{textBytes});
+            QCOMPARE(disconnected.size(), 0);
+        } else {
+            // (It may all happen while the command is carried out.)
+            QTRY_COMPARE(disconnected.size(), 1);
+            QCOMPARE(disconnected.first().first().toString(), QStringLiteral("message too large"));
+            QTRY_COMPARE(connected.size(), 1);
+            QVERIFY(big.isEmpty());
+        }
+        QVERIFY(_peer->command(object(R"({"cmd":"emit","nsp":"/sessions","event":"after","args":[1]})")));
+        QTRY_COMPARE(after, 1);
+        QVERIFY(big.size() <= 1);
     }
 
     void refusesPlainWebSocketToRemoteHosts() {

@@ -9,7 +9,10 @@
 //
 // Control routes (with --control): POST /_control/sessions/material-limit {"bytes": n | null} sets the upload
 // limit (null: back to the default); GET /_control/sessions/endless-material counts the never-ending downloads
-// (started, open) that the hostile peer's board:pdf events point at (sockets/hostile.js).
+// (started, open) that the hostile peer's board:pdf events point at (sockets/hostile.js); GET
+// /_control/sessions/materials lists the stored files
+// [{fileId, sessionId, name, size}], so a test can see that an upload cut off mid-way left nothing behind (multer
+// drops a request that ends early before the route runs).
 const express = require('express');
 const multer = require('multer');
 const { extensions } = require('../control');
@@ -135,6 +138,11 @@ extensions.push((router, control) => {
         if (bytes !== null && !(Number.isInteger(bytes) && bytes > 0)) throw badRequest('bytes must be a positive integer or null');
         materials(control.store).limit = bytes ?? DEFAULT_MATERIAL_LIMIT;
         res.json({ bytes: materials(control.store).limit });
+    });
+    router.get('/sessions/materials', (req, res) => {
+        res.json([...materials(control.store).files].filter(([, file]) => !file.endless).map(([fileId, file]) => ({
+            fileId, sessionId: file.sessionId, name: file.name, size: file.bytes.length,
+        })));
     });
 });
 

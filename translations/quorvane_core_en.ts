@@ -120,6 +120,13 @@
     </message>
 </context>
 <context>
+    <name>Money</name>
+    <message>
+        <source>%1 ريال</source>
+        <translation>%1 rials</translation>
+    </message>
+</context>
+<context>
     <name>PageScaffold</name>
     <message>
         <source>رجوع</source>

@@ -28,6 +28,20 @@ double lenientNumber(const QJsonValue& value) {
     return ok && std::isfinite(parsed) ? parsed : 0;
 }
 
+// An amount read as leniently as the numbers beside it (absent, null and texts of letters are 0), but never a
+// negative, non-finite or absurd one, nor a value of another type.
+Money lenientMoney(const QJsonObject& json, const char* key) {
+    const QJsonValue value = jsonfield::member(json, key);
+    if (jsonfield::isAbsent(value))
+        return {};
+    const MoneyReading reading = Money::read(value);
+    if (reading.money)
+        return *reading.money;
+    if (value.isString() && reading.refusal == Money::Refusal::notANumber)
+        return {};
+    jsonfield::fail(key, "an amount of money");
+}
+
 int lenientWhole(const QJsonValue& value) {
     return jsonnumber::truncatedInt(lenientNumber(value)).value_or(0);
 }
@@ -120,8 +134,8 @@ TeacherSelf TeacherSelf::fromJson(const QJsonObject& json) {
     self.name = jsonTextForm(jsonfield::member(json, "name"));
     self.activeStudents = lenientWhole(jsonfield::member(json, "activeStudents"));
     self.completedSessions = lenientWhole(jsonfield::member(json, "completedSessions"));
-    self.displayedEarnings = lenientNumber(jsonfield::member(json, "displayedEarnings"));
-    self.withdrawableBalance = lenientNumber(jsonfield::member(json, "withdrawableBalance"));
+    self.displayedEarnings = lenientMoney(json, "displayedEarnings");
+    self.withdrawableBalance = lenientMoney(json, "withdrawableBalance");
     self.subjects = textList(json, "subjects");
     if (const QJsonValue code = jsonfield::member(json, "referralCode"); !jsonfield::isAbsent(code))
         self.referralCode = jsonTextForm(code);

@@ -1,5 +1,6 @@
 #include "features/live_classroom/models/class_session_model.h"
 
+#include "core/utils/date_time.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/json_numbers.h"
 #include "core/utils/json_text.h"
@@ -87,10 +88,10 @@ ClassSessionModel ClassSessionModel::fromJson(const QJsonObject& json) {
     ClassSessionModel session;
     session.id = jsonfield::requireString(json, "id");
     session.subject = jsonfield::requireString(json, "subject");
-    const QString start = jsonfield::requireString(json, "startTime");
-    session.startTime = QDateTime::fromString(start, Qt::ISODateWithMs);
-    if (!session.startTime.isValid())
+    const auto start = datetime::fromServer(jsonfield::requireString(json, "startTime"));
+    if (!start)
         jsonfield::fail("startTime", "an ISO 8601 date and time");
+    session.startTime = *start;
     session.isLive = jsonfield::member(json, "status") == QJsonValue(QStringLiteral("LIVE"));
 
     if (const QJsonValue block = jsonfield::member(json, "quadrantBlock"); !jsonfield::isAbsent(block)) {

@@ -17,7 +17,7 @@ struct ClassSessionModel {
     QString id;
     QString subject;
     QString teacherName; // "مدرس" (translated) when the server names nobody
-    QDateTime startTime;
+    QDateTime startTime; // local time
     bool isLive = false;
     int quadrantBlock = 1;
     std::optional<QString> agoraChannel; // the media room of the session

@@ -113,6 +113,25 @@
     </message>
 </context>
 <context>
+    <name>DateTimePicker</name>
+    <message>
+        <source>اختر اليوم</source>
+        <translation>Choose a day</translation>
+    </message>
+    <message>
+        <source>اختر الوقت</source>
+        <translation>Choose a time</translation>
+    </message>
+    <message>
+        <source>إلغاء</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>تم</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
     <name>ErrorText</name>
     <message>
         <source>حدث خطأ غير متوقع، حاول مرة أخرى.</source>

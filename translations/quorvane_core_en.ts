@@ -121,10 +121,36 @@
     </message>
 </context>
 <context>
+    <name>DateTimePicker</name>
+    <message>
+        <source>اختر اليوم</source>
+        <translation>Choose a day</translation>
+    </message>
+    <message>
+        <source>اختر الوقت</source>
+        <translation>Choose a time</translation>
+    </message>
+    <message>
+        <source>إلغاء</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>تم</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
     <name>ErrorText</name>
     <message>
         <source>حدث خطأ غير متوقع، حاول مرة أخرى.</source>
         <translation>Something unexpected went wrong. Please try again.</translation>
+    </message>
+</context>
+<context>
+    <name>Money</name>
+    <message>
+        <source>%1 ريال</source>
+        <translation>%1 rials</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ar">
 <context>
+    <name>NotificationDetail</name>
+    <message>
+        <source>رجوع</source>
+        <translation>Back</translation>
+    </message>
+</context>
+<context>
     <name>NotificationsBell</name>
     <message>
         <source>الإشعارات</source>

@@ -13,6 +13,25 @@ QStringList segments(const QString& path) {
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// A path's segments as their texts. The path is split while still percent-encoded and each segment is decoded
+// afterwards, so that a value holding "/" (sent as %2F) stays one segment.
+QStringList decodedSegments(const QString& encodedPath) {
+    QStringList parts = segments(encodedPath);
+    for (QString& part : parts)
+        part = QUrl::fromPercentEncoding(part.toUtf8());
+    return parts;
+}
+
+// A segment's text written back into a path: only the characters that would change how the path is read again
+// are escaped ("%" first, so the escapes themselves survive), everything else stays readable.
+QString escapedSegment(QString text) {
+    text.replace(QLatin1Char('%'), QLatin1String("%25"));
+    text.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    text.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    text.replace(QLatin1Char('#'), QLatin1String("%23"));
+    return text;
+}
+
 } // namespace
 
 const QStringList AppRouter::routes = {
@@ -89,12 +108,13 @@ std::optional<QString> AppRouter::buildRedirect(const RouteGuard& guard, const Q
 
 std::optional<RouteMatch> AppRouter::match(const QString& uri) {
     const QUrl url(uri);
-    QString path = url.path();
+    // QUrl::path() would decode %2F into a separator; split the encoded form instead.
+    const QStringList parts = decodedSegments(url.path(QUrl::FullyEncoded));
+    QString path;
+    for (const QString& part : parts)
+        path += QLatin1Char('/') + escapedSegment(part);
     if (path.isEmpty())
         path = QStringLiteral("/");
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QStringList parts = segments(path);
     for (const QString& route : routes) {
         const QStringList pattern = segments(route);
         if (pattern.size() != parts.size())
@@ -103,7 +123,7 @@ std::optional<RouteMatch> AppRouter::match(const QString& uri) {
         bool ok = true;
         for (qsizetype i = 0; i < pattern.size() && ok; ++i) {
             if (pattern[i].startsWith(QLatin1Char(':')))
-                m.pathParams.insert(pattern[i].mid(1), QUrl::fromPercentEncoding(parts[i].toUtf8()));
+                m.pathParams.insert(pattern[i].mid(1), parts[i]);
             else
                 ok = pattern[i] == parts[i];
         }

@@ -14,9 +14,11 @@ class RouteGuard;
 
 // One entry of the page stack: the matched route and its arguments.
 struct RouteMatch {
-    QString routePath;                 // the table's pattern, e.g. "/classroom/:subject"
-    QString location;                  // the path without query, e.g. "/classroom/math"
-    QMap<QString, QString> pathParams; // ":subject" → "math"
+    QString routePath; // the table's pattern, e.g. "/classroom/:subject"
+    // The path without query, e.g. "/classroom/math": segments readable as text, with only "%", "/", "?" and "#"
+    // inside a segment escaped, so that matching it again gives the same route and parameters.
+    QString location;
+    QMap<QString, QString> pathParams; // ":subject" → "math", decoded
     QUrlQuery query;
     QVariantMap extra; // the extra object of the navigation (empty when none)
     int key = 0;       // unique per navigation, so a view can tell pages apart

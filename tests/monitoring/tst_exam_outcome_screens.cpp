@@ -53,6 +53,14 @@ private Q_SLOTS:
         QTest::newRow("half passes") << 1 << 2 << QVariant() << u"50%"_s << true;
         QTest::newRow("0 of 0") << 0 << 0 << QVariant() << u"0%"_s << false;
         QTest::newRow("half a percent rounds up") << 1 << 200 << QVariant() << u"1%"_s << false;
+        // Halves that binary floating point holds just below .5.
+        QTest::newRow("23 of 40 is 57.5") << 23 << 40 << QVariant() << u"58%"_s << true;
+        QTest::newRow("29 of 200 is 14.5") << 29 << 200 << QVariant() << u"15%"_s << false;
+        QTest::newRow("113 of 200 is 56.5") << 113 << 200 << QVariant() << u"57%"_s << true;
+        QTest::newRow("1 of 8 is 12.5") << 1 << 8 << QVariant() << u"13%"_s << false;
+        QTest::newRow("99 of 200 is 49.5 and passes") << 99 << 200 << QVariant() << u"50%"_s << true;
+        QTest::newRow("just under a half rounds down") << 2 << 3 << QVariant() << u"67%"_s << true;
+        QTest::newRow("huge totals stay exact") << 2147483647 << 2147483647 << QVariant() << u"100%"_s << true;
         QTest::newRow("given fail wins") << 10 << 10 << QVariant(false) << u"100%"_s << false;
         QTest::newRow("given pass wins") << 0 << 10 << QVariant(true) << u"0%"_s << true;
     }

@@ -5,6 +5,7 @@
 #include "features/notifications/models/notification_list_model.h"
 #include "features/notifications/services/notifications_service.h"
 #include "features/notifications/state/notifications_provider.h"
+#include "features/notifications/ui/notification_detail.h"
 #include "features/notifications/ui/notifications_bell.h"
 #include "features/notifications/ui/notifications_sheet.h"
 #include "tests/support/api_fixture.h"
@@ -13,11 +14,15 @@
 #include "tests/support/text_runs.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -249,6 +254,13 @@ private Q_SLOTS:
         QTRY_COMPARE(server().count("PATCH", readPath(QStringLiteral("a"))), 1);
         QTRY_VERIFY(markAll->isHidden());
         QCOMPARE(bell->badgeText(), QString());
+        // The click opened the notice in the sheet: the first Esc goes back to the list, the second closes.
+        auto* content = qobject_cast<NotificationsSheet*>(sheet->content());
+        QVERIFY(content && content->isShowingDetail());
+        QTest::keyClick(content->detail()->findChild<QPlainTextEdit*>(QStringLiteral("notificationDetailBody")),
+                        Qt::Key_Escape);
+        QVERIFY(!content->isShowingDetail());
+        QVERIFY(window.findChild<BottomSheet*>());
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!window.findChild<BottomSheet*>());
     }
@@ -280,6 +292,52 @@ private Q_SLOTS:
         QVERIFY(titleStart && bodyStart);
         QVERIFY2(std::abs(*titleStart - *bodyStart) <= 2,
                  qPrintable(QStringLiteral("%1 %2").arg(*titleStart).arg(*bodyStart)));
+    }
+
+    // A row shows one line of the body; opening it by keyboard shows the whole notice as plain text, with its time
+    // in local time, and the back arrow returns to the same row.
+    void openedNoticeShowsEverything() {
+        QString body;
+        for (int i = 0; i < 60; ++i)
+            body += QStringLiteral("السطر %1 من نص طويل يُقرأ كاملاً. <b>ليس تنسيقاً</b>\n").arg(i);
+        QJsonObject json = notice(QStringLiteral("a"), QStringLiteral("2026-12-10T22:30:00Z"));
+        json.insert(QStringLiteral("title"), QStringLiteral("<i>موعد</i> & تغيير"));
+        json.insert(QStringLiteral("body"), body);
+        serve({json, notice(QStringLiteral("b"), QStringLiteral("2026-12-01T08:00:00Z"))});
+        server().on("PATCH", readPath(QStringLiteral("a")),
+                    [](const HttpFake::Request&) { return HttpFake::data(QJsonObject()); });
+        signIn(QStringLiteral("u-1"));
+        NotificationsSheet sheet(*_provider);
+        sheet.setLayoutDirection(Qt::RightToLeft);
+        sheet.resize(700, 500);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QListView* list = sheet.list();
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(!_provider->isLoading());
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(sheet.isShowingDetail());
+        QTRY_COMPARE(server().count("PATCH", readPath(QStringLiteral("a"))), 1);
+
+        auto* detail = sheet.detail();
+        auto* bodyView = detail->findChild<QPlainTextEdit*>(QStringLiteral("notificationDetailBody"));
+        QVERIFY(bodyView && bodyView->isVisible() && bodyView->isReadOnly());
+        QCOMPARE(bodyView->toPlainText(), body);
+        QCOMPARE(bodyView->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+        auto* title = detail->findChild<QLabel*>(QStringLiteral("notificationDetailTitle"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QCOMPARE(title->text(), QStringLiteral("<i>موعد</i> & تغيير"));
+        QCOMPARE(detail->findChild<QLabel*>(QStringLiteral("notificationDetailTime"))->text(),
+                 _provider->notifications().first()->createdAt.toString(QStringLiteral("yyyy-MM-dd  HH:mm")));
+        QCOMPARE(sheet.focusWidget(), bodyView);
+        keepPicture(&sheet, QStringLiteral("notifications_detail_ar"));
+
+        detail->findChild<QToolButton*>(QStringLiteral("notificationBack"))->click();
+        QVERIFY(!sheet.isShowingDetail());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(sheet.focusWidget(), list);
     }
 
     void emptySheetSaysSo() {

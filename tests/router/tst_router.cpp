@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 using Role = std::optional<UserRole>;
@@ -122,6 +123,40 @@ private Q_SLOTS:
         QCOMPARE(router.location(), QStringLiteral("/student"));
         QCOMPARE(AppRouter::match(QStringLiteral("/register/supervisor"))->pathParams.value(QStringLiteral("role")),
                  QStringLiteral("supervisor"));
+    }
+
+    // Any subject text reaches the classroom route whole, however the dashboards encode it, and the location it
+    // leaves on the stack leads back to the same subject.
+    void classroomSubjectSurvives_data() {
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("slashes only") << QStringLiteral("//");
+        QTest::newRow("percent") << QStringLiteral("100% math");
+        QTest::newRow("an escape as text") << QStringLiteral("a%2Fb");
+        QTest::newRow("question mark") << QStringLiteral("why?teacherView=false");
+        QTest::newRow("hash") << QStringLiteral("C# #1");
+        QTest::newRow("spaces") << QStringLiteral("  applied math ");
+        QTest::newRow("arabic") << QStringLiteral("الرياضيات / الجبر");
+        QTest::newRow("dots") << QStringLiteral("..");
+    }
+    void classroomSubjectSurvives() {
+        QFETCH(QString, subject);
+        _auth->applyForTesting(AuthStatus::authenticated, UserRole::teacher, false, true);
+        AuthRouteGuard guard(*_auth);
+        AppRouter router(guard);
+        QCOMPARE(router.location(), QStringLiteral("/teacher"));
+        router.push(QStringLiteral("/classroom/") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
+                    QStringLiteral("?teacherView=true"));
+        QCOMPARE(router.stack().size(), std::size_t(2));
+        QCOMPARE(router.current().routePath, QStringLiteral("/classroom/:subject"));
+        QCOMPARE(router.current().pathParams.value(QStringLiteral("subject")), subject);
+        QCOMPARE(router.current().query.queryItemValue(QStringLiteral("teacherView")), QStringLiteral("true"));
+
+        const auto again = AppRouter::match(router.current().uri());
+        QVERIFY(again);
+        QCOMPARE(again->routePath, QStringLiteral("/classroom/:subject"));
+        QCOMPARE(again->pathParams.value(QStringLiteral("subject")), subject);
+        QCOMPARE(again->location, router.current().location);
     }
 
     // A view made before its builders builds nothing until asked: the start page is built once, by its own

@@ -149,9 +149,9 @@ private Q_SLOTS:
 
     void teacherRecordsReadLeniently() {
         const TeacherSelf self = TeacherSelf::fromJson(teacherSelf(QStringLiteral("true")));
-        QCOMPARE(self.displayedEarnings, 1250.5);
+        QCOMPARE(self.displayedEarnings.minor(), 125050);
         QCOMPARE(self.activeStudents, 0);
-        QCOMPARE(self.withdrawableBalance, 800.0);
+        QCOMPARE(self.withdrawableBalance.minor(), 80000);
         QVERIFY(!self.isApproved); // the text "true" is not the value true
         QVERIFY(!self.referralCode);
 
@@ -168,6 +168,38 @@ private Q_SLOTS:
         QVERIFY(!AvailableExam::fromJson(exam(QStringLiteral("e-1"))).attemptId);
         QCOMPARE(AvailableExam::fromJson(exam(QStringLiteral("e-1"), QStringLiteral("a-1"))).attemptId,
                  QStringLiteral("a-1"));
+    }
+
+    // The teacher's amounts are money: lenient about texts as the numbers beside them, but a value no amount can
+    // have fails the record rather than showing a made-up figure.
+    void teacherAmounts_data() {
+        QTest::addColumn<QJsonValue>("earnings");
+        QTest::addColumn<qint64>("minor"); // -1: the record fails
+        QTest::newRow("number") << QJsonValue(1250.5) << qint64(125050);
+        QTest::newRow("text") << QJsonValue(QStringLiteral(" 1250.5 ")) << qint64(125050);
+        QTest::newRow("binary fraction") << QJsonValue(0.1 + 0.2) << qint64(30);
+        QTest::newRow("text of letters") << QJsonValue(QStringLiteral("كثير")) << qint64(0);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << qint64(0);
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << qint64(0);
+        QTest::newRow("negative") << QJsonValue(-5) << qint64(-1);
+        QTest::newRow("negative text") << QJsonValue(QStringLiteral("-5")) << qint64(-1);
+        QTest::newRow("infinite text") << QJsonValue(QStringLiteral("Infinity")) << qint64(-1);
+        QTest::newRow("NaN text") << QJsonValue(QStringLiteral("NaN")) << qint64(-1);
+        QTest::newRow("absurd") << QJsonValue(1e300) << qint64(-1);
+        QTest::newRow("boolean") << QJsonValue(true) << qint64(-1);
+        QTest::newRow("list") << QJsonValue(QJsonArray{1}) << qint64(-1);
+    }
+    void teacherAmounts() {
+        QFETCH(QJsonValue, earnings);
+        QFETCH(qint64, minor);
+        QJsonObject json = without(teacherSelf(true), QStringLiteral("displayedEarnings"));
+        if (!earnings.isUndefined())
+            json.insert(QStringLiteral("displayedEarnings"), earnings);
+        if (minor < 0) {
+            QVERIFY_THROWS_EXCEPTION(ApiFormatError, TeacherSelf::fromJson(json));
+            return;
+        }
+        QCOMPARE(TeacherSelf::fromJson(json).displayedEarnings.minor(), minor);
     }
 
     void studentLoadReadsSessionsThenExams() {

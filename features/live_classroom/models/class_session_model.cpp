@@ -1,5 +1,6 @@
 #include "features/live_classroom/models/class_session_model.h"
 
+#include "core/utils/date_time.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/json_numbers.h"
 #include "core/utils/json_text.h"
@@ -26,6 +27,20 @@ double lenientNumber(const QJsonValue& value) {
     bool ok = false;
     const double parsed = jsonTextForm(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(parsed) ? parsed : 0;
+}
+
+// An amount read as leniently as the numbers beside it (absent, null and texts of letters are 0), but never a
+// negative, non-finite or absurd one, nor a value of another type.
+Money lenientMoney(const QJsonObject& json, const char* key) {
+    const QJsonValue value = jsonfield::member(json, key);
+    if (jsonfield::isAbsent(value))
+        return {};
+    const MoneyReading reading = Money::read(value);
+    if (reading.money)
+        return *reading.money;
+    if (value.isString() && reading.refusal == Money::Refusal::notANumber)
+        return {};
+    jsonfield::fail(key, "an amount of money");
 }
 
 int lenientWhole(const QJsonValue& value) {
@@ -73,10 +88,10 @@ ClassSessionModel ClassSessionModel::fromJson(const QJsonObject& json) {
     ClassSessionModel session;
     session.id = jsonfield::requireString(json, "id");
     session.subject = jsonfield::requireString(json, "subject");
-    const QString start = jsonfield::requireString(json, "startTime");
-    session.startTime = QDateTime::fromString(start, Qt::ISODateWithMs);
-    if (!session.startTime.isValid())
+    const auto start = datetime::fromServer(jsonfield::requireString(json, "startTime"));
+    if (!start)
         jsonfield::fail("startTime", "an ISO 8601 date and time");
+    session.startTime = *start;
     session.isLive = jsonfield::member(json, "status") == QJsonValue(QStringLiteral("LIVE"));
 
     if (const QJsonValue block = jsonfield::member(json, "quadrantBlock"); !jsonfield::isAbsent(block)) {
@@ -120,8 +135,8 @@ TeacherSelf TeacherSelf::fromJson(const QJsonObject& json) {
     self.name = jsonTextForm(jsonfield::member(json, "name"));
     self.activeStudents = lenientWhole(jsonfield::member(json, "activeStudents"));
     self.completedSessions = lenientWhole(jsonfield::member(json, "completedSessions"));
-    self.displayedEarnings = lenientNumber(jsonfield::member(json, "displayedEarnings"));
-    self.withdrawableBalance = lenientNumber(jsonfield::member(json, "withdrawableBalance"));
+    self.displayedEarnings = lenientMoney(json, "displayedEarnings");
+    self.withdrawableBalance = lenientMoney(json, "withdrawableBalance");
     self.subjects = textList(json, "subjects");
     if (const QJsonValue code = jsonfield::member(json, "referralCode"); !jsonfield::isAbsent(code))
         self.referralCode = jsonTextForm(code);

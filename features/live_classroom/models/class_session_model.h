@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +17,7 @@ struct ClassSessionModel {
     QString id;
     QString subject;
     QString teacherName; // "مدرس" (translated) when the server names nobody
-    QDateTime startTime;
+    QDateTime startTime; // local time
     bool isLive = false;
     int quadrantBlock = 1;
     std::optional<QString> agoraChannel; // the media room of the session
@@ -45,13 +47,14 @@ struct TeacherProgram {
 };
 
 // The signed-in teacher's own summary (/teachers/me). Numbers are read leniently: a number sent as text counts,
-// anything that is not a number reads as 0.
+// a text that is not a number reads as 0. The two amounts are money: a negative, non-finite or absurd amount, or
+// one that is neither a number nor a text, fails the record.
 struct TeacherSelf {
     QString name;
     int activeStudents = 0;
     int completedSessions = 0;
-    double displayedEarnings = 0;
-    double withdrawableBalance = 0;
+    Money displayedEarnings;
+    Money withdrawableBalance;
     QStringList subjects;
     std::optional<QString> referralCode;
     bool isSupervisor = false;

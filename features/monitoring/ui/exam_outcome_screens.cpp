@@ -112,7 +112,15 @@ ExamResultScreen* ExamResultScreen::fromExtra(AppRouter& router, const QVariantM
 qint64 ExamResultScreen::percentage(int score, int total) {
     if (total == 0)
         return 0;
-    return std::llround(static_cast<double>(score) / total * 100);
+    // In integers: score ÷ total is rarely exact in binary (23 ÷ 40 × 100 comes out as 57.4999…), so a
+    // floating-point product would round some halves the wrong way. Halves go away from zero.
+    const qint64 numerator = qint64(score) * 100;
+    const qint64 denominator = total;
+    const bool negative = (numerator < 0) != (denominator < 0);
+    const qint64 n = numerator < 0 ? -numerator : numerator;
+    const qint64 d = denominator < 0 ? -denominator : denominator;
+    const qint64 magnitude = (2 * n + d) / (2 * d);
+    return negative ? -magnitude : magnitude;
 }
 
 void ExamResultScreen::keyPressEvent(QKeyEvent* event) {

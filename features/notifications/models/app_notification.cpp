@@ -1,5 +1,6 @@
 #include "features/notifications/models/app_notification.h"
 
+#include "core/utils/date_time.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/json_text.h"
 
@@ -15,8 +16,7 @@ std::shared_ptr<AppNotification> AppNotification::fromJson(const QJsonObject& js
     notice->id = jsonfield::requireString(json, "id");
     notice->title = textOr(json, "title");
     notice->body = textOr(json, "body");
-    const QDateTime created = QDateTime::fromString(textOr(json, "createdAt").trimmed(), Qt::ISODateWithMs);
-    notice->createdAt = created.isValid() ? created.toLocalTime() : QDateTime::currentDateTime();
+    notice->createdAt = datetime::fromServer(textOr(json, "createdAt")).value_or(QDateTime::currentDateTime());
     notice->isAlert = isExactlyTrue(jsonfield::member(json, "isAlert"));
     notice->isRead = isExactlyTrue(jsonfield::member(json, "isRead"));
     return notice;

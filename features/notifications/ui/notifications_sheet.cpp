@@ -4,6 +4,7 @@
 #include "core/components/ui/plain_text.h"
 #include "features/notifications/models/notification_list_model.h"
 #include "features/notifications/state/notifications_provider.h"
+#include "features/notifications/ui/notification_detail.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -137,21 +139,28 @@ NotificationsSheet::NotificationsSheet(NotificationsProvider& provider, QWidget*
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setItemDelegate(new NotificationRowDelegate(_list));
     _list->setModel(_model);
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            (void)_provider.markRead(_model->at(index.row()));
-    });
-    connect(_list, &QListView::activated, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            (void)_provider.markRead(_model->at(index.row()));
-    });
+    // A click and Enter both open the row (a platform may report a click as both; opening twice is harmless).
+    connect(_list, &QListView::clicked, this, &NotificationsSheet::_open);
+    connect(_list, &QListView::activated, this, &NotificationsSheet::_open);
 
+    _listPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(_listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addLayout(header);
+    listLayout->addWidget(_empty, 1);
+    listLayout->addWidget(_list, 1);
+
+    _detail = new NotificationDetail;
+    connect(_detail, &NotificationDetail::backRequested, this, &NotificationsSheet::_backToList);
+
+    _pages = new QStackedWidget;
+    _pages->addWidget(_listPage);
+    _pages->addWidget(_detail);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(header);
-    layout->addWidget(_empty, 1);
-    layout->addWidget(_list, 1);
+    layout->addWidget(_pages);
 
     connect(&_provider, &NotificationsProvider::changed, this, &NotificationsSheet::_redraw);
     _retranslate();
@@ -177,6 +186,35 @@ void NotificationsSheet::_retranslate() {
     _title->setText(tr("الإشعارات"));
     _markAll->setText(tr("تعليم الكل كمقروء"));
     _empty->setText(tr("لا توجد إشعارات بعد"));
+}
+
+bool NotificationsSheet::isShowingDetail() const {
+    return _pages->currentWidget() == _detail;
+}
+
+void NotificationsSheet::_open(const QModelIndex& index) {
+    if (!index.isValid() || index.row() >= _model->rowCount())
+        return;
+    const AppNotificationPtr notice = _model->at(index.row());
+    (void)_provider.markRead(notice);
+    if (isShowingDetail() && _detail->notice() == notice)
+        return;
+    _detail->display(notice);
+    _pages->setCurrentWidget(_detail);
+    _detail->focusBody();
+}
+
+void NotificationsSheet::_backToList() {
+    const AppNotificationPtr shown = _detail->notice();
+    _pages->setCurrentWidget(_listPage);
+    // Back on the row that was opened, when it is still listed.
+    for (int row = 0; row < _model->rowCount(); ++row) {
+        if (_model->at(row) == shown) {
+            _list->setCurrentIndex(_model->index(row, 0));
+            break;
+        }
+    }
+    _list->setFocus(Qt::OtherFocusReason);
 }
 
 void NotificationsSheet::_redraw() {

@@ -2,14 +2,18 @@
 
 #include <QWidget>
 
+class NotificationDetail;
 class NotificationListModel;
 class NotificationsProvider;
 class QLabel;
 class QListView;
 class QPushButton;
+class QStackedWidget;
 
 // The notices in a sheet: the title, "mark all read" while some are unread, then one row per notice (newest
-// first) or a note that there are none. Opening it fetches the list once; a click on a row marks it read.
+// first) or a note that there are none. Opening it fetches the list once. A row shows as much of the notice as one
+// line each allows; opening it (click, Enter) marks it read and shows the whole notice in the sheet, from which
+// the back arrow or Esc returns to the list.
 class NotificationsSheet : public QWidget {
     Q_OBJECT
 
@@ -17,6 +21,8 @@ public:
     explicit NotificationsSheet(NotificationsProvider& provider, QWidget* parent = nullptr);
 
     QListView* list() const { return _list; }
+    NotificationDetail* detail() const { return _detail; }
+    bool isShowingDetail() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,6 +31,8 @@ protected:
 private:
     void _redraw();
     void _retranslate();
+    void _open(const QModelIndex& index);
+    void _backToList();
 
     NotificationsProvider& _provider;
     NotificationListModel* _model;
@@ -32,5 +40,8 @@ private:
     QPushButton* _markAll;
     QLabel* _empty;
     QListView* _list;
+    QStackedWidget* _pages;
+    QWidget* _listPage;
+    NotificationDetail* _detail;
     bool _refreshed = false;
 };

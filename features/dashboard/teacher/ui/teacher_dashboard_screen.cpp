@@ -11,6 +11,7 @@
 #include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
 #include "core/utils/bidi_text.h"
+#include "core/utils/date_time.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
@@ -46,7 +47,8 @@ constexpr int kProgramIndexRole = Qt::UserRole + 1;
 } // namespace
 
 QString TeacherDashboardScreen::formatTime(const QDateTime& time) {
-    return time.toString(QStringLiteral("yyyy-MM-dd  HH:mm"));
+    // The server's times are UTC; the teacher reads the local time.
+    return datetime::displayText(time);
 }
 
 TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubProvider& hub, AppRouter& router,

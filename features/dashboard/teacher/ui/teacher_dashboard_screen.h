@@ -38,7 +38,7 @@ public:
     // The session whose class page is open on top of this one (ended when it closes).
     const std::optional<QString>& openClass() const { return _openClass; }
 
-    // "{yyyy}-{MM}-{dd}  {HH}:{mm}" from the time's own fields.
+    // "{yyyy}-{MM}-{dd}  {HH}:{mm}" in local time, whatever zone `time` carries.
     static QString formatTime(const QDateTime& time);
 
 protected:

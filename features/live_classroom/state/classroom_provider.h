@@ -22,6 +22,7 @@ class ApiClient;
 class RtcService;
 class RtcVideoView;
 class SessionsDirectoryService;
+class ViolationOutbox;
 
 // The part a participant plays in a class: the teacher's view, an invisible observer (a supervisor), or a
 // student.
@@ -80,6 +81,8 @@ public:
                                                      std::unique_ptr<SessionsDirectoryService> directory);
     // Where the supervisor's list of running classes comes from; none leaves loadLiveSessions without a source.
     void setSessionsDirectory(SessionsDirectoryService* directory) { _directory = directory; }
+    // Where reportViolation keeps a violation until the server has it; must outlive the provider.
+    void setViolationOutbox(ViolationOutbox* outbox) { _violationOutbox = outbox; }
 
     // --- state
     bool micOn() const { return _micOn; }
@@ -143,7 +146,8 @@ public:
     void raiseHand();
     void lowerHand();
 
-    // POST /monitoring/violations; never fails.
+    // Hands the violation to the outbox, which keeps it until POST /monitoring/violations succeeds; finishes
+    // after the first attempt and never fails.
     QCoro::Task<> reportViolation(std::optional<QString> sessionId, QString subject);
 
     // None while no media room is held (or the media room is unavailable).
@@ -195,6 +199,7 @@ private:
     RtcService& _rtc;
     ApiClient& _api;
     std::unique_ptr<SocketService> _socket;
+    ViolationOutbox* _violationOutbox = nullptr;
     ClassroomTiming _timing;
     std::unique_ptr<AgoraTokenService> _ownedTokens;
     std::unique_ptr<RtcService> _ownedRtc;

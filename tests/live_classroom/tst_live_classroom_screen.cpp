@@ -169,7 +169,7 @@ private Q_SLOTS:
         _picker.setNextFile(std::nullopt); // cancelled: nothing happens
         QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
         QTRY_COMPARE(_picker.asked.size(), 1);
-        QCOMPARE(_picker.asked.first().extensions, QStringList{QStringLiteral("pdf")});
+        QCOMPARE(_picker.asked.first().requirements.extensions, QStringList{QStringLiteral("pdf")});
         QVERIFY(!opened->participant->classroom->pdfLoading());
         const QByteArray pdf = samplePdf(5);
         _picker.setNextFile(PickedFile{QStringLiteral("الكسور.pdf"), pdf.size(), pdf});

@@ -154,6 +154,33 @@
     </message>
 </context>
 <context>
+    <name>FileRefusal</name>
+    <message>
+        <source>الملف «%1» أكبر من الحد المسموح به (%2 ميغابايت).</source>
+        <translation>The file “%1” is larger than the limit of %2 MB.</translation>
+    </message>
+    <message>
+        <source>نوع الملف «%1» غير مقبول. اختر ملفاً من نوع: %2.</source>
+        <translation>The file “%1” is not of an accepted type. Choose a file of type: %2.</translation>
+    </message>
+    <message>
+        <source>«%1» ليس ملفاً عادياً يمكن فتحه.</source>
+        <translation>“%1” is not a regular file that can be opened.</translation>
+    </message>
+    <message>
+        <source>تعذّرت قراءة الملف «%1».</source>
+        <translation>The file “%1” couldn&apos;t be read.</translation>
+    </message>
+    <message>
+        <source>تغيّر الملف «%1» بعد اختياره. اختره مرة أخرى.</source>
+        <translation>The file “%1” changed after it was chosen. Choose it again.</translation>
+    </message>
+    <message>
+        <source>لم يعد الملف «%1» موجوداً. اختره مرة أخرى.</source>
+        <translation>The file “%1” no longer exists. Choose it again.</translation>
+    </message>
+</context>
+<context>
     <name>PageScaffold</name>
     <message>
         <source>رجوع</source>
@@ -256,6 +283,37 @@
     <message>
         <source>إخفاء كلمة المرور</source>
         <translation>Hide password</translation>
+    </message>
+</context>
+<context>
+    <name>UploadProgress</name>
+    <message>
+        <source>إلغاء</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>إلغاء الرفع</source>
+        <translation>Cancel upload</translation>
+    </message>
+    <message>
+        <source>تقدّم الرفع</source>
+        <translation>Upload progress</translation>
+    </message>
+    <message>
+        <source>رفع الملف %1</source>
+        <translation>Uploading %1</translation>
+    </message>
+    <message>
+        <source>جارٍ الرفع…</source>
+        <translation>Uploading…</translation>
+    </message>
+    <message>
+        <source>جارٍ الرفع… %1٪</source>
+        <translation>Uploading… %1%</translation>
+    </message>
+    <message>
+        <source>تم الرفع</source>
+        <translation>Uploaded</translation>
     </message>
 </context>
 </TS>

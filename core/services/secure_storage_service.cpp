@@ -72,6 +72,22 @@ void logFailure(const QString& method, const QString& k) {
     }
 }
 
+// A stored list of pending entries: only an array of objects counts; anything else reads as none.
+QJsonArray decodeEntries(const std::optional<QString>& stored) {
+    if (!stored)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    if (!doc.isArray()) {
+        qCWarning(lcKeychain) << "a stored list of pending violations cannot be decoded; it reads as empty";
+        return {};
+    }
+    QJsonArray entries;
+    for (const QJsonValue& entry : doc.array())
+        if (entry.isObject())
+            entries.append(entry);
+    return entries;
+}
+
 } // namespace
 
 std::optional<QString> StoredSession::accessToken() const {
@@ -293,4 +309,19 @@ QCoro::Task<bool> SecureStorageService::hasAssessmentViolation(QString assessmen
 
 QCoro::Task<> SecureStorageService::clearAssessmentViolation(QString assessmentId) {
     co_await _delete(key(kViolationPrefix) + assessmentId);
+}
+
+// --- lesson violations not yet accepted ------------------------------------------------------------------------
+
+QCoro::Task<QJsonArray> SecureStorageService::readPendingLessonViolations(QString userId) {
+    const std::optional<QString> stored = co_await _get(key(kPendingLessonViolationsPrefix) + userId);
+    co_return decodeEntries(stored);
+}
+
+QCoro::Task<> SecureStorageService::writePendingLessonViolations(QString userId, QJsonArray entries) {
+    const QString k = key(kPendingLessonViolationsPrefix) + userId;
+    if (entries.isEmpty())
+        co_await _delete(k);
+    else
+        co_await _put(k, QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact)));
 }

@@ -3,6 +3,7 @@
 #include "engine/method_channel.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -43,6 +44,7 @@ public:
     static constexpr auto kSessionKey = "auth_session_v1";
     static constexpr auto kPreferredLocaleKey = "preferred_locale";
     static constexpr auto kViolationPrefix = "assessment_violation_";
+    static constexpr auto kPendingLessonViolationsPrefix = "pending_lesson_violations_";
 
     explicit SecureStorageService(engine::MethodChannel channel);
     ~SecureStorageService();
@@ -76,6 +78,12 @@ public:
     QCoro::Task<> markAssessmentViolation(QString assessmentId);
     QCoro::Task<bool> hasAssessmentViolation(QString assessmentId);
     QCoro::Task<> clearAssessmentViolation(QString assessmentId);
+
+    // The lesson violations of `userId` that the server has not taken yet, as the JSON array of objects their
+    // outbox keeps, oldest first. Stored text that is not such an array reads as empty (and is logged).
+    QCoro::Task<QJsonArray> readPendingLessonViolations(QString userId);
+    // Replaces them; an empty array deletes the entry.
+    QCoro::Task<> writePendingLessonViolations(QString userId, QJsonArray entries);
 
 private:
     struct Queue;

@@ -9,6 +9,7 @@
 #include "features/live_classroom/services/http_agora_token_service_impl.h"
 #include "features/live_classroom/services/http_sessions_directory_service_impl.h"
 #include "features/live_classroom/state/classroom_provider.h"
+#include "features/monitoring/state/violation_outbox.h"
 #include "features/students/services/http_students_service_impl.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_rtc_service.h"
@@ -40,6 +41,7 @@ struct ClassroomParticipant {
     HttpAgoraTokenServiceImpl tokens{client.api};
     HttpSessionsDirectoryServiceImpl directory{client.api};
     FakeRtcService rtc;
+    ViolationOutbox violations{client.api, client.storage};
     std::unique_ptr<ClassroomProvider> classroom;
     // The class's channel (owned by the classroom).
     SocketService* socket = nullptr;
@@ -62,6 +64,7 @@ struct ClassroomParticipant {
         socket = channel.get();
         classroom = std::make_unique<ClassroomProvider>(tokens, rtc, client.api, std::move(channel), timing);
         classroom->setSessionsDirectory(&directory);
+        classroom->setViolationOutbox(&violations);
     }
     // Background work of the class (a token fetch after a grant, a download) ends before the client goes.
     ~ClassroomParticipant() {

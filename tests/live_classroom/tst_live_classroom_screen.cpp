@@ -5,6 +5,7 @@
 #include "core/components/ui/bottom_sheet.h"
 #include "core/components/ui/pdf_bytes_view.h"
 #include "core/components/ui/role_badge.h"
+#include "core/components/ui/toast.h"
 #include "core/i18n/app_translations.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
@@ -31,8 +32,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -204,8 +207,20 @@ private Q_SLOTS:
         _picker.setNextFile(std::nullopt); // cancelled: nothing happens
         QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
         QTRY_COMPARE(_picker.asked.size(), 1);
-        QCOMPARE(_picker.asked.first().extensions, QStringList{QStringLiteral("pdf")});
+        QCOMPARE(_picker.asked.first().requirements.extensions, QStringList{QStringLiteral("pdf")});
         QVERIFY(!opened->participant->classroom->pdfLoading());
+        // Something that only looks like a PDF (here a pipe, which would block a plain read for ever) is refused
+        // with a message naming it; nothing is uploaded.
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        _picker.setNextPaths({pipe});
+        QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
+        QTRY_COMPARE(_picker.asked.size(), 2);
+        Toast* refusal = nullptr;
+        QTRY_VERIFY((refusal = page->window()->findChild<Toast*>()));
+        QCOMPARE(refusal->text(), FileRefusal(FileRefusal::Reason::notRegular, QStringLiteral("pipe.pdf")).message());
+        QVERIFY(!s.pdfBytes());
         const QByteArray pdf = samplePdf(5);
         _picker.setNextFile(PickedFile{QStringLiteral("الكسور.pdf"), pdf.size(), pdf});
         QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);

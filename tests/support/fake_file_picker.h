@@ -2,32 +2,51 @@
 
 #include "core/components/ui/file_picker.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QTemporaryDir>
 #include <deque>
+#include <memory>
 #include <optional>
 
-// A file picker that answers on cue: queue the next files (none: the user cancels), then read what was asked.
-// Without a queued answer the picker is cancelled. Header-only; link the test with `ui`.
+// A file picker that answers on cue, as if the user had chosen in the dialog: queue the next choice (paths, or a
+// file made from bytes, or a cancel), then read what was asked. The chosen paths go through the same checks as
+// the desktop's picker, so a queued folder, pipe or oversized file is refused as it would be there. Without a
+// queued answer the picker is cancelled. Header-only; link the test with `ui`.
 class FakeFilePicker : public FilePicker {
 public:
-    struct Asked {
-        QString title;
-        QStringList extensions;
-    };
-    QList<Asked> asked;
+    QList<PickRequest> asked;
 
-    void setNextFile(std::optional<PickedFile> file) { _answers.push_back(std::move(file)); }
+    // The user chooses these paths (none: cancels).
+    void setNextPaths(QStringList paths) { _answers.push_back(std::move(paths)); }
+    // The user chooses a file with this name and these bytes (written to a folder the picker owns), or cancels.
+    void setNextFile(std::optional<PickedFile> file) {
+        if (!file) {
+            setNextPaths({});
+            return;
+        }
+        const QString path = _folder.filePath(QString::number(++_written) + QLatin1Char('/') + file->name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(file->bytes);
+        setNextPaths({path});
+    }
 
-    QCoro::Task<std::optional<PickedFile>> pickOne(QWidget*, QString title, QStringList extensions) override {
-        asked.append({title, extensions});
-        std::optional<PickedFile> answer;
+    QCoro::Task<PickResult> pick(QWidget*, PickRequest request) override {
+        asked.append(request);
+        QStringList paths;
         if (!_answers.empty()) {
-            answer = std::move(_answers.front());
+            paths = std::move(_answers.front());
             _answers.pop_front();
         }
-        co_return answer;
+        co_return co_await chosenfile::inspect(std::move(paths), std::move(request.requirements));
     }
 
 private:
-    std::deque<std::optional<PickedFile>> _answers;
+    std::deque<QStringList> _answers;
+    QTemporaryDir _folder;
+    int _written = 0;
 };

@@ -1,11 +1,8 @@
 #include "core/components/ui/file_picker.h"
 
-#include "core/utils/logging.h"
-
 #include <QCoro/QCoroSignal>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -17,20 +14,6 @@ QString nameFilter(const QStringList& extensions) {
         patterns.append(QStringLiteral("*.") + extension);
     return patterns.join(QLatin1Char(' ')).toUpper() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
            QLatin1Char(')');
-}
-
-std::optional<PickedFile> readPicked(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        if (!path.isEmpty())
-            qCWarning(lcRouter) << "the picked file could not be read";
-        return std::nullopt;
-    }
-    PickedFile picked;
-    picked.name = QFileInfo(path).fileName();
-    picked.bytes = file.readAll();
-    picked.size = picked.bytes.size();
-    return picked;
 }
 
 // Tells once, from the event loop, that a dialog has finished or is gone.
@@ -54,13 +37,33 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<PickedFile>> WidgetFilePicker::pickOne(QWidget* parent, QString title,
-                                                                 QStringList extensions) {
+QCoro::Task<std::optional<PickedFile>> FilePicker::pickOne(QWidget* parent, QString title, QStringList extensions,
+                                                           qint64 maxBytes) {
+    PickRequest request;
+    request.title = std::move(title);
+    request.requirements.extensions = std::move(extensions);
+    request.requirements.maxBytes = maxBytes;
+    const PickResult picked = co_await pick(parent, std::move(request));
+    if (picked.files.isEmpty())
+        co_return std::nullopt;
+    const ChosenFile& chosen = picked.files.first();
+    PickedFile file;
+    try {
+        file.bytes = co_await chosenfile::readAll(chosen, maxBytes);
+    } catch (const FileRefusal&) {
+        co_return std::nullopt;
+    }
+    file.name = chosen.name;
+    file.size = file.bytes.size();
+    co_return file;
+}
+
+QCoro::Task<PickResult> WidgetFilePicker::pick(QWidget* parent, PickRequest request) {
     // The choice is read the moment the dialog finishes. The wait also ends when the dialog is destroyed
     // unfinished (its parent closed): an object of our own tells either, from the event loop, since a signal
     // of a dialog being destroyed cannot be awaited.
-    auto* dialog = new QFileDialog(parent, title, QString(), nameFilter(extensions));
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    auto* dialog = new QFileDialog(parent, request.title, QString(), nameFilter(request.requirements.extensions));
+    dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::WindowModal);
     // Qt's own dialog is laid out for wider windows than its default: the columns and buttons fit at this size.
@@ -78,8 +81,8 @@ QCoro::Task<std::optional<PickedFile>> WidgetFilePicker::pickOne(QWidget* parent
     co_await qCoro(ended.get(), &DialogEnd::ended);
     if (guard)
         guard->deleteLater();
-    const QStringList chosen = *chosenFiles;
-    co_return chosen.isEmpty() ? std::nullopt : readPicked(chosen.first());
+    // Nothing chosen is no refusal: the checks run only on what the user accepted.
+    co_return co_await chosenfile::inspect(*chosenFiles, std::move(request.requirements));
 }
 
 #include "file_picker.moc"

@@ -26,6 +26,7 @@
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/monitoring/state/monitoring_provider.h"
 #include "features/monitoring/state/notifications_notice_sink.h"
+#include "features/monitoring/state/violation_outbox.h"
 #include "features/notifications/services/notifications_service.h"
 #include "features/notifications/state/notifications_provider.h"
 #include "features/students/services/http_students_service_impl.h"
@@ -151,6 +152,7 @@ Startup::~Startup() {
     delete _root.data();
     _registry.reset();
     _router.reset();
+    _violationOutbox.reset();
     if (_api)
         _api->onSessionExpired = nullptr;
     _auth.reset();
@@ -206,6 +208,10 @@ QCoro::Task<> Startup::run() {
     // 6. From here on a session that ends for good during token renewal signs the user out.
     AuthProvider* auth = _auth.get();
     _api->onSessionExpired = [auth] { auth->handleSessionExpired(); };
+    //    Lesson violations the server has not taken yet go out with their own user's session, from the
+    //    restored session on.
+    _violationOutbox = std::make_unique<ViolationOutbox>(*_api, *_storage);
+    _violationOutbox->followAuth(*_auth);
     // 7. The stored session, waited for a while; failing or late means signed out for now, and a late
     //    answer still signs the user in (the router then moves to the role's home page).
     const TimedOutcome restored = co_await waitAtMost(_auth->restoreSession(), _timing.sessionRestoreLimit);
@@ -256,13 +262,14 @@ QCoro::Task<> Startup::run() {
     SecureStorageService* storage = _storage.get();
     engine::Engine* engine = &_engine;
     _registry->provideLazy<ClassroomProvider>(
-        [api, storage, engine](Registry& registry) {
+        [api, storage, engine, outbox = _violationOutbox.get()](Registry& registry) {
             auto classroom =
                 ClassroomProvider::create(std::make_unique<HttpAgoraTokenServiceImpl>(*api), createRtcService(*engine),
                                           *api, std::make_unique<SocketService>(*storage, *api),
                                           std::make_unique<HttpSessionsDirectoryServiceImpl>(*api));
             ClassroomProvider* held = classroom.get();
             registry.get<AuthProvider>().onUserChanged(held, [held] { held->resetForUser(); });
+            classroom->setViolationOutbox(outbox);
             return classroom;
         },
         kClassroomProviderName);

@@ -20,6 +20,7 @@ class HttpAuthServiceImpl;
 class HttpStudentsServiceImpl;
 class LocaleProvider;
 class QuorvaneApp;
+class ViolationOutbox;
 
 // What a failed start-up does: the reason is reported (on stderr), and a failure that comes after the entry
 // point has returned ends the event loop with status 1. Tests replace both.
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<HttpAuthServiceImpl> _authService;
     std::unique_ptr<HttpStudentsServiceImpl> _studentsService;
     std::unique_ptr<AuthProvider> _auth;
+    std::unique_ptr<ViolationOutbox> _violationOutbox;
     std::unique_ptr<AppRouter> _router;
     std::unique_ptr<Registry> _registry;
     std::unique_ptr<Dialogs> _dialogs;

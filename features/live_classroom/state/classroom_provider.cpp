@@ -10,7 +10,7 @@
 #include "features/live_classroom/services/rtc_service.h"
 #include "features/live_classroom/services/sessions_directory_service.h"
 #include "features/live_classroom/state/class_visit.h"
-#include "features/monitoring/services/violation_service.h"
+#include "features/monitoring/state/violation_outbox.h"
 
 namespace {
 
@@ -239,9 +239,11 @@ void ClassroomProvider::lowerHand() {
 
 QCoro::Task<> ClassroomProvider::reportViolation(std::optional<QString> sessionId, QString subject) {
     const PendingWork pending(this);
-    // Never fails: the class goes on whatever the server says.
-    HttpViolationServiceImpl violations(_api);
-    co_await violations.reportLessonViolation(std::move(sessionId), std::move(subject));
+    // Never fails: the class goes on whatever the server says; the outbox sends it again until it is taken.
+    if (_violationOutbox)
+        co_await _violationOutbox->report(std::move(sessionId), std::move(subject));
+    else
+        qCWarning(lcClassroom) << "no violation outbox was given; the violation is not reported";
 }
 
 std::shared_ptr<RtcVideoView> ClassroomProvider::remoteVideoView(int uid) {

@@ -15,6 +15,7 @@ class ClassVisit;
 class RtcService;
 class RtcVideoView;
 class SessionsDirectoryService;
+class ViolationOutbox;
 
 // The live class the user is in, for the classroom page and the supervisor's monitor. Emits changed() after
 // every change. Serves one class after another for the life of the process.
@@ -47,6 +48,8 @@ public:
                                                      std::unique_ptr<SessionsDirectoryService> directory);
     // Where the supervisor's list of running classes comes from; none leaves loadLiveSessions without a source.
     void setSessionsDirectory(SessionsDirectoryService* directory) { _directory = directory; }
+    // Where reportViolation keeps a violation until the server has it; must outlive the provider.
+    void setViolationOutbox(ViolationOutbox* outbox) { _violationOutbox = outbox; }
 
     // --- state of the current visit (the defaults while no class is held)
     bool micOn() const { return _room->micOn; }
@@ -132,7 +135,8 @@ public:
     void raiseHand();
     void lowerHand();
 
-    // POST /monitoring/violations; never fails.
+    // Hands the violation to the outbox, which keeps it until POST /monitoring/violations succeeds; finishes
+    // after the first attempt and never fails.
     QCoro::Task<> reportViolation(std::optional<QString> sessionId, QString subject);
 
     // None while no media room is held (or the media room is unavailable).
@@ -173,6 +177,7 @@ private:
     RtcService& _rtc;
     ApiClient& _api;
     std::unique_ptr<SocketService> _socket;
+    ViolationOutbox* _violationOutbox = nullptr;
     ClassroomTiming _timing;
     std::unique_ptr<AgoraTokenService> _ownedTokens;
     std::unique_ptr<RtcService> _ownedRtc;

@@ -6,6 +6,7 @@
 #include "core/components/ui/file_picker.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/role_badge.h"
+#include "core/components/ui/toast.h"
 #include "core/observers/focus_monitor_observer.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/error_text.h"
@@ -93,8 +94,14 @@ void repolish(QWidget* widget) {
 }
 
 // Built outside the coroutines (g++ 12 mishandles braced lists inside them).
-QStringList pdfExtensions() {
-    return {QStringLiteral("pdf")};
+// What the class's material may be: a PDF by name and by content, no larger than the server takes.
+PickRequest pdfRequest(const QString& title) {
+    PickRequest request;
+    request.title = title;
+    request.requirements.extensions = {QStringLiteral("pdf")};
+    request.requirements.mimeTypes = {QString::fromLatin1(ClassroomProvider::kPdfMime)};
+    request.requirements.maxBytes = FileRequirements::kDefaultMaxBytes;
+    return request;
 }
 
 } // namespace
@@ -408,10 +415,31 @@ void LiveClassroomScreen::onFocusViolation() {
 
 QCoro::Task<> LiveClassroomScreen::_pickPdf() {
     QPointer<LiveClassroomScreen> self(this);
-    const std::optional<PickedFile> file = co_await _picker.pickOne(this, _pickTitle(), pdfExtensions());
-    if (!self || _closed || !file)
+    const PickRequest request = pdfRequest(_pickTitle());
+    const PickResult picked = co_await _picker.pick(this, request);
+    if (!self || _closed)
         co_return;
-    co_await _classroom.uploadAndShowPdf(file->bytes, file->name);
+    if (picked.refusal) {
+        Toast::showOn(this, picked.refusal->message());
+        co_return;
+    }
+    if (picked.cancelled())
+        co_return;
+    const ChosenFile chosen = picked.files.first();
+    std::optional<FileRefusal> refusal;
+    QByteArray bytes;
+    try {
+        bytes = co_await chosenfile::readAll(chosen, request.requirements.maxBytes);
+    } catch (const FileRefusal& failed) {
+        refusal = failed;
+    }
+    if (!self || _closed)
+        co_return;
+    if (refusal) {
+        Toast::showOn(this, refusal->message());
+        co_return;
+    }
+    co_await _classroom.uploadAndShowPdf(std::move(bytes), chosen.name);
 }
 
 QCoro::Task<> LiveClassroomScreen::_confirmClear() {

@@ -11,6 +11,7 @@
 #include "features/live_classroom/state/classroom_provider.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QTimer>
 #include <QUrl>
 
@@ -105,6 +106,8 @@ void ClassVisit::end() {
     if (_ended)
         return;
     _ended = true;
+    _download.cancel();
+    _upload.cancel();
     _renewal.reset();
     QObject::disconnect(_presence);
     // The channel's socket, and with it every listener this visit attached, goes; the next visit connects anew.
@@ -228,9 +231,12 @@ void ClassVisit::_attachListeners() {
         if (!live(self))
             return;
         QList<RosterEntry> roster;
-        roster.reserve(students.size());
-        for (const QJsonObject& student : students)
-            roster.append(RosterEntry::fromJson(student));
+        const qsizetype kept = std::min(students.size(), ClassRoomState::kRosterKept);
+        if (kept < students.size())
+            qCWarning(lcClassroom) << "a roster of" << students.size() << "students was cut to" << kept;
+        roster.reserve(kept);
+        for (qsizetype i = 0; i < kept; ++i)
+            roster.append(RosterEntry::fromJson(students[i]));
         self->_state.roster = std::move(roster);
         self->_notify();
     });
@@ -344,15 +350,24 @@ QCoro::Task<> ClassVisit::_downloadPdf(QString fileId, QString name) {
     _state.pdfError.reset();
     _notify();
 
+    // The file shown or loading before this one will not be shown: its download stops.
+    _download.cancel();
+    const Transfer download;
+    _download = download;
     std::optional<QByteArray> bytes;
     std::optional<QString> failure;
+    bool cancelled = false;
     try {
-        bytes = co_await _provider._api.getBytes(materialPath(_sessionId, fileId));
+        bytes = co_await _provider._api.getBytes(materialPath(_sessionId, fileId), download);
+    } catch (const ApiException& e) {
+        cancelled = e.kind() == ApiException::Kind::cancelled;
+        failure = errorText(std::current_exception());
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    // The class was left (or another one joined) meanwhile: the bytes belong to nobody.
-    if (!live(self))
+    // The class was left (or another one joined) meanwhile: the bytes belong to nobody. A download superseded by
+    // a newer file leaves the state to that one.
+    if (!live(self) || cancelled)
         co_return;
     if (failure) {
         qCWarning(lcClassroom) << "the class's PDF could not be downloaded";
@@ -408,15 +423,25 @@ QCoro::Task<> ClassVisit::uploadAndShowPdf(QByteArray bytes, QString fileName) {
         co_return;
     QPointer<ClassVisit> self(this);
     const QString sessionId = _sessionId;
+    _upload.cancel();
+    const Transfer upload;
+    _upload = upload;
     _state.pdfLoading = true;
+    _state.uploadProgress = std::pair<qint64, qint64>(0, -1);
     _state.pdfError.reset();
     _notify();
+    upload.onProgress([self](qint64 sent, qint64 total) {
+        if (!live(self) || !self->_state.uploadProgress)
+            return;
+        self->_state.uploadProgress = std::pair(sent, total);
+        self->_notify();
+    });
 
     // The answer must name the stored file; its name defaults to ours.
     std::optional<QJsonObject> answer;
     std::optional<QString> failure;
     try {
-        answer = co_await _provider._api.postForm(materialsPath(sessionId), pdfForm(bytes, fileName));
+        answer = co_await _provider._api.postForm(materialsPath(sessionId), pdfForm(bytes, fileName), upload);
         if (!answer || !answer->value(kFileId).isString())
             throw ApiFormatError("the upload answer has no fileId");
     } catch (...) {
@@ -439,7 +464,12 @@ QCoro::Task<> ClassVisit::uploadAndShowPdf(QByteArray bytes, QString fileName) {
         _provider._socket->sendBoardPdf(sessionId, fileId, *_state.pdfName);
     }
     _state.pdfLoading = false;
+    _state.uploadProgress.reset();
     _notify();
+}
+
+void ClassVisit::cancelUpload() {
+    _upload.cancel();
 }
 
 QCoro::Task<> ClassVisit::grantSpeaker(QString studentUserId, bool cam, bool mic) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/transfer.h"
 #include "features/live_classroom/state/classroom_types.h"
 
 #include <QCoro/QCoroTask>
@@ -49,6 +50,8 @@ public:
     void setBoardMode(BoardMode mode);
     void setPdfPage(int page);
     QCoro::Task<> uploadAndShowPdf(QByteArray bytes, QString fileName);
+    // Stops the upload under way, if any: it ends as failed with the cancelled text, and the server keeps nothing.
+    void cancelUpload();
     QCoro::Task<> grantSpeaker(QString studentUserId, bool cam, bool mic);
     QCoro::Task<> revokeSpeaker(QString studentUserId);
     QCoro::Task<> toggleMic();
@@ -89,6 +92,10 @@ private:
     ClassRoomState _state;
     QMetaObject::Connection _presence;
     std::unique_ptr<QTimer> _renewal;
+    // The PDF download and upload under way: a newer download supersedes the older one, and ending the visit
+    // cancels both.
+    Transfer _download;
+    Transfer _upload;
     // Counts grant and revoke events: a token fetched before a newer one is dropped.
     quint64 _grantEpoch = 0;
     bool _renewing = false;

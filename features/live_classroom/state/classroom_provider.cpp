@@ -201,6 +201,11 @@ void ClassroomProvider::setPdfPage(int page) {
         _visit->setPdfPage(page);
 }
 
+void ClassroomProvider::cancelUpload() {
+    if (_visit)
+        _visit->cancelUpload();
+}
+
 QCoro::Task<> ClassroomProvider::uploadAndShowPdf(QByteArray bytes, QString fileName) {
     const PendingWork pending(this);
     if (_visit)

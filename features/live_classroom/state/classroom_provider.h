@@ -69,6 +69,8 @@ public:
     const std::optional<QString>& pdfName() const { return _room->pdfName; }
     int pdfPage() const { return _room->pdfPage; }
     bool pdfLoading() const { return _room->pdfLoading; }
+    // The teacher's PDF upload under way: bytes sent of the whole (total -1 while unknown); none otherwise.
+    const std::optional<std::pair<qint64, qint64>>& uploadProgress() const { return _room->uploadProgress; }
     const std::optional<QString>& pdfError() const { return _room->pdfError; }
     // Oldest first.
     const StrokeList& strokes() const { return _room->strokes; }
@@ -126,6 +128,8 @@ public:
     void setBoardMode(BoardMode mode);
     void setPdfPage(int page);
     QCoro::Task<> uploadAndShowPdf(QByteArray bytes, QString fileName);
+    // Stops the teacher's upload under way; it ends as a failed upload and the server keeps nothing.
+    void cancelUpload();
     QCoro::Task<> grantSpeaker(QString studentUserId, bool cam, bool mic);
     QCoro::Task<> revokeSpeaker(QString studentUserId);
     QCoro::Task<> toggleMic();

@@ -46,6 +46,8 @@ struct ClassroomTiming {
 struct ClassRoomState {
     // The newest violations a visit keeps; older ones fall off the end (violationTotal still counts them).
     static constexpr qsizetype kViolationsKept = 200;
+    // The students a roster may list; a longer one is cut (a class has a few dozen; this bounds a broken server).
+    static constexpr qsizetype kRosterKept = 1000;
 
     std::optional<QString> sessionId;
     std::optional<QString> channel; // the media room
@@ -64,6 +66,8 @@ struct ClassRoomState {
     std::optional<QString> pdfName;
     int pdfPage = 1;
     bool pdfLoading = false;
+    // The teacher's upload under way: bytes sent of the whole form (total -1 while not known); none otherwise.
+    std::optional<std::pair<qint64, qint64>> uploadProgress;
     std::optional<QString> pdfError;
     std::optional<QString> pdfFileId;
     StrokeList strokes; // oldest first

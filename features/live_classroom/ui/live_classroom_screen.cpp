@@ -7,6 +7,7 @@
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/role_badge.h"
 #include "core/components/ui/toast.h"
+#include "core/components/ui/upload_progress.h"
 #include "core/observers/focus_monitor_observer.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/error_text.h"
@@ -276,6 +277,11 @@ QWidget* LiveClassroomScreen::_buildBody() {
     connect(_tools, &LiveClassroomToolBar::penChanged, this,
             [this] { _whiteboard->setPen(_tools->penColour(), _tools->penWidth(), _tools->eraser()); });
     _whiteboard->setPen(_tools->penColour(), _tools->penWidth(), _tools->eraser());
+    _upload = new UploadProgress;
+    _upload->setObjectName(QStringLiteral("pdfUploadProgress"));
+    _upload->hide();
+    connect(_upload, &UploadProgress::cancelRequested, this, [this] { _classroom.cancelUpload(); });
+    layout->addWidget(_upload);
     layout->addWidget(_tools);
 
     auto* controls = new QWidget;
@@ -439,7 +445,29 @@ QCoro::Task<> LiveClassroomScreen::_pickPdf() {
         Toast::showOn(this, refusal->message());
         co_return;
     }
+    _uploadName = chosen.name;
     co_await _classroom.uploadAndShowPdf(std::move(bytes), chosen.name);
+}
+
+void LiveClassroomScreen::_showUpload() {
+    const auto& progress = _classroom.uploadProgress();
+    if (progress) {
+        if (_upload->state() != UploadProgress::State::sending)
+            _upload->start(_uploadName);
+        _upload->setProgress(progress->first, progress->second);
+        _upload->show();
+        return;
+    }
+    if (_upload->state() != UploadProgress::State::sending)
+        return;
+    // The upload has ended: a success needs no more words (the PDF is on the stage); a failure stays in view with
+    // its reason until the next upload.
+    if (const auto& error = _classroom.pdfError()) {
+        _upload->fail(*error);
+    } else {
+        _upload->finish();
+        _upload->hide();
+    }
 }
 
 QCoro::Task<> LiveClassroomScreen::_confirmClear() {
@@ -531,6 +559,7 @@ void LiveClassroomScreen::_sync() {
         _tools->setPdfState(_classroom.pdfLoading(), _classroom.pdfBytes().has_value(), _classroom.pdfPage(),
                             _pdfPageCount);
     }
+    _showUpload();
 
     _micButton->setActive(_classroom.micOn());
     _micButton->setIcon(_classroom.micOn() ? QStringLiteral("mic") : QStringLiteral("mic_off"));

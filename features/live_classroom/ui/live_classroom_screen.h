@@ -20,6 +20,7 @@ class FilePicker;
 class FocusMonitorObserver;
 class BottomSheet;
 class LiveClassroomToolBar;
+class UploadProgress;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -106,6 +107,7 @@ private:
     QCoro::Task<> _open();
     QCoro::Task<> _endOfSession(QString sessionId);
     QCoro::Task<> _pickPdf();
+    void _showUpload();
     QCoro::Task<> _confirmClear();
     void _onClassChanged();
     void _openRoster();
@@ -159,6 +161,9 @@ private:
     BoardCanvas* _whiteboard;
     VideoTile* _boardOverlay;
     LiveClassroomToolBar* _tools;
+    // The teacher's PDF on its way to the server, with its cancel button; hidden while nothing is sent.
+    UploadProgress* _upload = nullptr;
+    QString _uploadName;
     ControlButton* _micButton;
     ControlButton* _camButton;
     ControlButton* _handButton;

@@ -279,6 +279,9 @@ private Q_SLOTS:
         QVERIFY(!shown(page, QStringLiteral("rosterBadge")));
         QTest::mouseClick(named(sheet, QStringLiteral("revoke_") + kStudentUserId), Qt::LeftButton);
         QTRY_VERIFY(!student.classroom->micGranted());
+        // "Camera for all" keeps each student's microphone right as the roster last said: wait until the
+        // teacher's roster has heard of the revoke.
+        QTRY_VERIFY(!opened->participant->classroom->roster().first().micGranted);
         QTest::mouseClick(named(sheet, QStringLiteral("grantAllCamButton")), Qt::LeftButton);
         QTRY_VERIFY(student.classroom->camGranted());
         QVERIFY(!student.classroom->micGranted());

@@ -21,7 +21,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -86,24 +85,6 @@ QImage paintedFromScratch(QSize size, const QList<BoardStroke>& strokes) {
     QPainter painter(&image);
     BoardPainter::paint(painter, size, strokes);
     return image;
-}
-
-// How many pixels of `a` and `b` differ by more than `tolerance` in a channel. A stroke drawn a piece at a time
-// blends the antialiased rims of its pieces in another order than one drawn at once.
-qsizetype differingPixels(const QImage& a, const QImage& b, int tolerance = 2) {
-    if (a.size() != b.size())
-        return -1;
-    qsizetype count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
-                std::abs(qBlue(p) - qBlue(q)) > tolerance)
-                ++count;
-        }
-    }
-    return count;
 }
 
 // The costliest stroke a peer may send: the most points, the widest line (an eraser of the widest pen), each
@@ -512,7 +493,7 @@ private Q_SLOTS:
                  qPrintable(QString::number(turns)));
         QCOMPARE(canvas.cacheRebuilds(), 1);
         QCOMPARE(canvas.strokesOnPicture(), strokes.size());
-        QCOMPARE(differingPixels(shownPicture(canvas), paintedFromScratch({400, 300}, strokes)), 0);
+        QCOMPARE(shownPicture(canvas), paintedFromScratch({400, 300}, strokes));
     }
 
     // A full board drops its oldest strokes as new ones come: the canvas keeps its picture (the dropped strokes

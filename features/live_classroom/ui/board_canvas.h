@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/live_classroom/models/stroke_list.h"
+#include "features/live_classroom/ui/board_painter.h"
 
 #include <QImage>
 #include <QList>
@@ -58,7 +59,7 @@ public:
     static constexpr std::chrono::microseconds kDefaultRebuildBudget{4000};
     // How many points of a stroke are drawn between two looks at the clock: at most a few milliseconds of the
     // widest line zigzagging across the board.
-    static constexpr qsizetype kPointsPerLook = 32;
+    static constexpr qsizetype kPointsPerLook = BoardPainter::kPointsPerPiece;
     // How much of the picture is made white between two looks at the clock.
     static constexpr qsizetype kWhiteBandBytes = 256 * 1024;
     void setRebuildBudget(std::chrono::microseconds budget) { _budget = budget; }

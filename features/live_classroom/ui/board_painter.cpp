@@ -30,7 +30,9 @@ double BoardPainter::lineWidth(const BoardStroke& stroke) {
 }
 
 void BoardPainter::drawStroke(QPainter& painter, QSizeF size, const BoardStroke& stroke) {
-    drawStrokePart(painter, size, stroke, 0, pointCount(stroke));
+    const qsizetype count = pointCount(stroke);
+    for (qsizetype from = 0; from < count; from += kPointsPerPiece)
+        drawStrokePart(painter, size, stroke, from, from + kPointsPerPiece);
 }
 
 void BoardPainter::drawStrokePart(QPainter& painter, QSizeF size, const BoardStroke& stroke, qsizetype from,

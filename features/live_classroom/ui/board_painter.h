@@ -28,6 +28,10 @@ double lineWidth(const BoardStroke& stroke);
 // line between each point and the next. Each piece costs what its own pixels cost, whatever the stroke's shape;
 // stroking the whole line as one outline costs with the number of times it crosses itself, and a zigzag of a
 // few hundred points across the board took seconds.
+//
+// A whole stroke is drawn as its pieces of kPointsPerPiece points in turn, so that a board drawing a long stroke a
+// piece at a time (BoardCanvas) ends with exactly the same pixels.
+inline constexpr qsizetype kPointsPerPiece = 32;
 void drawStroke(QPainter& painter, QSizeF size, const BoardStroke& stroke);
 // Part of a stroke: the dots of points `from` to `to` − 1 and the bands that end at them. Drawing [0, a) and
 // then [a, n) draws the whole stroke of n points, so a large stroke can be drawn a piece at a time.

@@ -62,8 +62,8 @@
         <translation>Students in the class (%1)</translation>
     </message>
     <message>
-        <source>طالب</source>
-        <translation>Student</translation>
+        <source>الطلاب والأيدي المرفوعة</source>
+        <translation>Students and raised hands</translation>
     </message>
     <message>
         <source>رفع يده</source>
@@ -88,6 +88,13 @@
     <message>
         <source>إيقاف المشاركة</source>
         <translation>Stop sharing</translation>
+    </message>
+</context>
+<context>
+    <name>RosterListModel</name>
+    <message>
+        <source>طالب</source>
+        <translation>Student</translation>
     </message>
 </context>
 <context>

@@ -2,7 +2,8 @@
 # Whiteboard: boards of 500, 5,000 and 50,000 strokes of 50 points on 1280x960. For each, a full frame and one
 # more received stroke on BoardCanvas (finished strokes kept in a picture) against a naive painter that redraws
 # every stroke each frame. Targets: a frame under 8 ms; one received stroke under 1 ms and flat as the board grows.
-# Also the longest turn of the event loop while the canvas redraws after a snapshot and a resize (target 8 ms).
+# Also the longest turn of the event loop while the canvas redraws after a snapshot and a resize (target 8 ms), and
+# while it draws the worst stroke a peer may send (most points, widest line, worst shapes; target one frame, 16 ms).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QUORVANE_BUILD_DIR:-$root/build/release}

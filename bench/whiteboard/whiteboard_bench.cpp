@@ -2,7 +2,8 @@
 // For each: the time of a full frame and of one more received stroke, on BoardCanvas (the finished strokes kept in
 // a picture) and on a naive painter that draws every stroke each frame. Medians of repeated runs. Then the
 // longest turn of the event loop while the canvas redraws its picture after a snapshot and after a resize (the
-// redraw is spread over turns), measured by a zero-interval heartbeat timer.
+// redraw is spread over turns), measured by a zero-interval heartbeat timer. Last, the worst stroke a peer may send,
+// received on a board of 5,000 strokes: the longest turn while it is drawn, against one frame (16 ms).
 
 #include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/board_painter.h"
@@ -11,12 +12,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -103,6 +107,29 @@ Redraw untilRedrawn(BoardCanvas& canvas, const std::function<void()>& change) {
     result.longestTurnMs = std::max(result.longestTurnMs, turn.nsecsElapsed() / 1e6);
     result.totalMs = total.nsecsElapsed() / 1e6;
     return result;
+}
+
+// The costliest strokes a peer may send, as the channel reads them: the most points, a width far over the
+// tools' (held to the widest pen), erasing (three times as wide), every segment crossing the board.
+struct WorstShape {
+    const char* name;
+    std::function<QPointF(int)> point; // the i-th point, as fractions of the board
+};
+
+BoardStroke worstStroke(const WorstShape& shape) {
+    QJsonArray points;
+    for (int i = 0; i < BoardStroke::kMaxPoints; ++i) {
+        const QPointF p = shape.point(i);
+        points.append(p.x());
+        points.append(p.y());
+    }
+    QJsonObject json;
+    json.insert(QStringLiteral("id"), QStringLiteral("worst"));
+    json.insert(QStringLiteral("color"), QStringLiteral("#000000"));
+    json.insert(QStringLiteral("width"), 1e9);
+    json.insert(QStringLiteral("erase"), true);
+    json.insert(QStringLiteral("points"), points);
+    return BoardStroke::fromJson(json);
 }
 
 double loadAverage() {
@@ -218,5 +245,53 @@ int main(int argc, char** argv) {
     std::printf("  targets: canvas frame under 8 ms, one received stroke under 1 ms, no turn of the event loop over "
                 "8 ms while the picture is redrawn, at every size: %s (load average %.2f)\n",
                 met ? "met" : "NOT met", loadAverage());
+
+    // The worst stroke a peer may send, received on a board of 5,000 strokes: drawn onto the kept picture a piece
+    // per turn, the longest turn (with its frame) must stay within one frame. "whole" is that stroke drawn in one
+    // go, which the canvas never does.
+    std::printf("worst received stroke (%lld points, width 1e9 held to %.0f, erasing: %.0f px lines)\n",
+                static_cast<long long>(BoardStroke::kMaxPoints), BoardStroke::kMaxWidth, BoardPainter::kMaxLineWidth);
+    const WorstShape shapes[] = {
+        {"star across the board",
+         [](int i) { return QPointF(0.5 + 0.5 * std::cos(i * 2.4), 0.5 + 0.5 * std::sin(i * 2.4)); }},
+        {"corner to corner", [](int i) { return QPointF(i % 2, (i / 2) % 2); }},
+        {"zigzag far outside", [](int i) { return QPointF(i % 2 ? 1e9 : -1e9, i % 4 < 2 ? -1e9 : 1e9); }},
+        {"one diagonal over and over", [](int i) { return QPointF(i % 2, i % 2); }},
+    };
+    bool worstMet = true;
+    for (const WorstShape& shape : shapes) {
+        QRandomGenerator random(20261218);
+        StrokeList strokes;
+        for (int i = 0; i < 5000; ++i)
+            strokes.append(randomStroke(random, i));
+        QWidget window;
+        window.resize(kBoard);
+        BoardCanvas canvas(&window);
+        canvas.resize(kBoard);
+        window.show();
+        untilRedrawn(canvas, [] {});
+        untilRedrawn(canvas, [&] { canvas.setStrokes(strokes); });
+        const BoardStroke worst = worstStroke(shape);
+        const Redraw drawn = untilRedrawn(canvas, [&] {
+            strokes.append(worst);
+            canvas.setStrokes(strokes);
+        });
+        QImage frame(kBoard, QImage::Format_ARGB32_Premultiplied);
+        const double whole = medianMs(3, [&] {
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            BoardPainter::drawStroke(painter, kBoard, worst);
+        });
+        const bool within = drawn.longestTurnCpuMs < 16 && drawn.longestTurnMs < 16;
+        worstMet = worstMet && within;
+        std::printf("  %-28s longest turn %.2f ms (%.2f ms running), %d turns, %.0f ms in all; whole in one go %.0f "
+                    "ms: %s\n",
+                    shape.name, drawn.longestTurnMs, drawn.longestTurnCpuMs, drawn.turns, drawn.totalMs, whole,
+                    within ? "under a frame" : "OVER a frame");
+        std::fflush(stdout);
+    }
+    std::printf("  target: the worst stroke a peer may send costs under one frame (16 ms) in any turn: %s (load "
+                "average %.2f)\n",
+                worstMet ? "met" : "NOT met", loadAverage());
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "core/components/ui/pdf_bytes_view.h"
+#include "core/components/ui/plain_text.h"
+#include "core/components/ui/plain_tooltip.h"
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/board_painter.h"
+#include "features/live_classroom/ui/live_classroom_controls.h"
 #include "features/live_classroom/ui/pdf_board_view.h"
 #include "host/plugins/pdf/pdf_plugin.h"
 #include "tests/support/page_test.h"
@@ -16,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTabletEvent>
 #include <QTest>
+#include <QTextDocument>
+#include <cmath>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +85,21 @@ QImage paintedFromScratch(QSize size, const QList<BoardStroke>& strokes) {
     QPainter painter(&image);
     BoardPainter::paint(painter, size, strokes);
     return image;
+}
+
+// The costliest stroke a peer may send: the most points, the widest line (an eraser of the widest pen), each
+// segment crossing the whole board and all the others.
+BoardStroke worstStroke(const QString& colour = QStringLiteral("#1565C0"), bool erase = false) {
+    BoardStroke s;
+    s.id = QStringLiteral("worst");
+    s.hexColor = colour;
+    s.width = BoardStroke::kMaxWidth;
+    s.erase = erase;
+    for (qsizetype i = 0; i < BoardStroke::kMaxPoints; ++i) {
+        const double angle = double(i) * 2.4;
+        s.points << 0.5 + 0.5 * std::cos(angle) << 0.5 + 0.5 * std::sin(angle);
+    }
+    return s;
 }
 
 // A canvas of a 400 × 300 board, shown, taking input with a red pen of width 10.
@@ -431,6 +451,160 @@ private Q_SLOTS:
         receive();
         QVERIFY(!canvas.rebuilding());
         QCOMPARE(shownPicture(canvas), paintedFromScratch(canvas.boardRect().size(), strokes));
+    }
+
+    // One received stroke of the most points and the widest line is drawn a piece per turn: no turn draws more
+    // than kPointsPerLook of its points (here the budget lets each turn draw one piece), and the picture it ends
+    // with is the stroke drawn whole. A stroke received meanwhile follows it.
+    void worstStrokeIsSpreadOverTurns_data() {
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("pen") << false;
+        QTest::newRow("eraser over ink") << true;
+    }
+    void worstStrokeIsSpreadOverTurns() {
+        QFETCH(bool, erase);
+        BoardCanvas canvas;
+        canvas.setRebuildBudget(0us);
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QList<BoardStroke> strokes{stroke("{'color':'#000000','width':16,'points':[0,0.5,1,0.5]}")};
+        canvas.setStrokes(strokes);
+        QVERIFY(turnUntil([&] { return canvas.pictureReady(); }));
+
+        strokes << worstStroke(QStringLiteral("#1565C0"), erase);
+        canvas.setStrokes(strokes);
+        // The turn that brought it drew one piece.
+        QVERIFY(canvas.rebuilding());
+        QCOMPARE(canvas.strokesOnPicture(), 1);
+        int turns = 0;
+        bool late = false;
+        while (canvas.rebuilding() && turns < 10000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            if (!late && turns == 10) {
+                strokes << stroke("{'color':'#FF0000','width':10,'points':[0.1,0.1,0.9,0.9]}");
+                canvas.setStrokes(strokes);
+                late = true;
+            }
+        }
+        QVERIFY(!canvas.rebuilding());
+        QVERIFY2(turns >= BoardStroke::kMaxPoints / BoardCanvas::kPointsPerLook - 1,
+                 qPrintable(QString::number(turns)));
+        QCOMPARE(canvas.cacheRebuilds(), 1);
+        QCOMPARE(canvas.strokesOnPicture(), strokes.size());
+        QCOMPARE(shownPicture(canvas), paintedFromScratch({400, 300}, strokes));
+    }
+
+    // A full board drops its oldest strokes as new ones come: the canvas keeps its picture (the dropped strokes
+    // stay on it) and draws only the new stroke, without a redraw; a redraw for another reason (a resize) then
+    // shows the list it holds.
+    void fullBoardDrawsOnlyTheNewStrokes() {
+        BoardCanvas canvas;
+        canvas.resize(400, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        // Strokes without points cost nothing to draw; the first one is a dot that the cap will drop.
+        StrokeList board;
+        board.append(stroke("{'id':'first','color':'#FF0000','width':16,'points':[0.1,0.1]}"));
+        for (qsizetype i = 1; i < StrokeList::maxStrokes; ++i)
+            board.append(BoardStroke{QString::number(i), QStringLiteral("#000000"), 4, false, {}});
+        canvas.setStrokes(board);
+        QVERIFY(QTest::qWaitFor([&] { return canvas.pictureReady(); }, kRedrawWait));
+        QCOMPARE(canvas.cacheRebuilds(), 1);
+        QCOMPARE(shownPicture(canvas).pixel(40, 30), kRed);
+
+        board.append(stroke("{'id':'new','color':'#000000','width':8,'points':[0,0.5,1,0.5]}"));
+        QCOMPARE(board.dropped(), StrokeList::blockSize);
+        canvas.setStrokes(board);
+        QVERIFY(canvas.pictureReady());
+        QCOMPARE(canvas.cacheRebuilds(), 1);
+        QCOMPARE(canvas.strokesOnPicture(), board.size());
+        QImage picture = shownPicture(canvas);
+        QCOMPARE(picture.pixel(200, 150), kBlack);
+        QCOMPARE(picture.pixel(40, 30), kRed);
+
+        // Several at once after the drop, and then one: still no redraw.
+        board.append(stroke("{'id':'n2','color':'#000000','width':8,'points':[0.5,0,0.5,1]}"));
+        board.append(stroke("{'id':'n3','color':'#000000','width':8,'points':[0.25,0,0.25,1]}"));
+        canvas.setStrokes(board);
+        QVERIFY(turnUntil([&] { return canvas.pictureReady(); }));
+        QCOMPARE(canvas.cacheRebuilds(), 1);
+        picture = shownPicture(canvas);
+        QCOMPARE(picture.pixel(200, 20), kBlack);
+        QCOMPARE(picture.pixel(100, 20), kBlack);
+
+        canvas.resize(480, 360);
+        QVERIFY(QTest::qWaitFor([&] { return canvas.pictureReady(); }, kRedrawWait));
+        QCOMPARE(canvas.cacheRebuilds(), 2);
+        picture = shownPicture(canvas);
+        QCOMPARE(picture.pixel(48, 36), kWhite);
+        QCOMPARE(picture.pixel(240, 180), kBlack);
+    }
+
+    // A pen held down past the point cap finishes its stroke there and goes on with a new one from the same
+    // point, so every stroke sent is one the other boards accept.
+    void longPenStrokeIsSplitAtTheCap() {
+        DrawingCanvas d;
+        QTest::mousePress(&d.canvas, Qt::LeftButton, {}, QPoint(10, 10));
+        const qsizetype moves = BoardStroke::kMaxPoints + 10;
+        for (qsizetype i = 1; i <= moves; ++i) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(10 + double(i % 300), 10 + double(i % 7)),
+                             d.canvas.mapToGlobal(QPointF(10 + double(i % 300), 10 + double(i % 7))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&d.canvas, &move);
+        }
+        QCOMPARE(d.finished.size(), 1);
+        const BoardStroke first = d.last();
+        QCOMPARE(first.points.size(), BoardStroke::maxPointNumbers);
+        // The next stroke starts where the first ended.
+        const QList<double>& next = d.canvas.pointsInProgress();
+        QCOMPARE(next.mid(0, 2), first.points.mid(first.points.size() - 2));
+        QTest::mouseRelease(&d.canvas, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(d.finished.size(), 2);
+        QCOMPARE(d.last().points.size() / 2, moves + 1 - BoardStroke::kMaxPoints + 1);
+        // Both read back whole, as a receiving board reads them.
+        for (const QList<QVariant>& sent : d.finished)
+            QCOMPARE(BoardStroke::fromJson(sent.first().value<BoardStroke>().toJson()).points,
+                     sent.first().value<BoardStroke>().points);
+    }
+
+    // A name cut to a video tile's width has the whole name as its tooltip, shown exactly as written: a tooltip
+    // that looks like markup is rich text to Qt, so what it shows is what the markup renders to.
+    void cutNamesHavePlainTooltips_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold tag") << u"<b>Student</b> with a long name that does not fit"_s;
+        QTest::newRow("image") << u"<img src='file:///etc/hostname'> a picture instead of a long name"_s;
+        QTest::newRow("entity") << u"&lt;b&gt; and &amp; written out in a long name"_s;
+        QTest::newRow("qt marker") << u"<qt>rich <i>by force</i> in a long student name"_s;
+        QTest::newRow("arabic with markup") << u"<u>طالب</u> باسم طويل جداً لا يتسع في المربع"_s;
+        QTest::newRow("plain") << u"A plain long student name that does not fit the tile"_s;
+    }
+    void cutNamesHavePlainTooltips() {
+        QFETCH(QString, name);
+        const auto shownAs = [](const QString& tooltip) {
+            if (!Qt::mightBeRichText(tooltip))
+                return tooltip;
+            QTextDocument document;
+            document.setHtml(tooltip);
+            return document.toPlainText();
+        };
+        QCOMPARE(shownAs(plainToolTip(name)), name);
+        QVERIFY(plainToolTip(QString()).isEmpty());
+
+        VideoTile tile;
+        tile.resize(96, 72);
+        tile.show();
+        tile.setContent(name, nullptr);
+        auto* label = tile.findChild<QLabel*>(u"tileLabel"_s);
+        QVERIFY(label);
+        QVERIFY(label->text() != name); // cut
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(shownAs(label->toolTip()), name);
+        // Wide enough, no tooltip.
+        tile.resize(2000, 72);
+        QCOMPARE(label->text(), name);
+        QVERIFY(label->toolTip().isEmpty());
     }
 
     // Strokes onto an empty board all at once (a snapshot) are drawn from the next turn on, not within the call

@@ -120,6 +120,181 @@ private Q_SLOTS:
         QCOMPARE(BoardStroke::fromJson(json).points.size(), BoardStroke::maxPointNumbers);
     }
 
+    // A received width is held to what the pen and the eraser can make: a peer's stroke of width 1e9 would
+    // cover and repaint the whole board at every one of its points.
+    void widthHeldWithinTheTools_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("width");
+        QTest::newRow("absent") << QByteArray("{}") << 4.0;
+        QTest::newRow("within") << json("{'width':7.5}") << 7.5;
+        QTest::newRow("narrowest") << json("{'width':2}") << BoardStroke::kMinWidth;
+        QTest::newRow("widest") << json("{'width':16}") << BoardStroke::kMaxWidth;
+        QTest::newRow("a billion") << json("{'width':1e9}") << BoardStroke::kMaxWidth;
+        QTest::newRow("largest number") << json("{'width':1.7e308}") << BoardStroke::kMaxWidth;
+        QTest::newRow("zero") << json("{'width':0}") << BoardStroke::kMinWidth;
+        QTest::newRow("negative") << json("{'width':-40}") << BoardStroke::kMinWidth;
+        QTest::newRow("tiny") << json("{'width':1e-300}") << BoardStroke::kMinWidth;
+        QTest::newRow("erasing, widest") << json("{'width':99,'erase':true}") << BoardStroke::kMaxWidth;
+    }
+    void widthHeldWithinTheTools() {
+        QFETCH(QByteArray, json);
+        QTEST(read(json).width, "width");
+    }
+
+    // The points of one stroke: up to the cap read whole, one more refuses the stroke (it is dropped alone).
+    void pointCap_data() {
+        QTest::addColumn<qsizetype>("numbers");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("cap") << BoardStroke::maxPointNumbers << true;
+        QTest::newRow("cap, odd number short") << BoardStroke::maxPointNumbers - 1 << true;
+        QTest::newRow("one number over") << BoardStroke::maxPointNumbers + 1 << false;
+        QTest::newRow("one point over") << BoardStroke::maxPointNumbers + 2 << false;
+        QTest::newRow("a hundred times over") << 100 * BoardStroke::maxPointNumbers << false;
+    }
+    void pointCap() {
+        QFETCH(qsizetype, numbers);
+        QFETCH(bool, read);
+        QCOMPARE(BoardStroke::maxPointNumbers, 2 * BoardStroke::kMaxPoints);
+        QJsonArray points;
+        for (qsizetype i = 0; i < numbers; ++i)
+            points.append(double(i % 100) / 100);
+        QJsonObject json;
+        json.insert(u"points"_s, points);
+        if (read)
+            QCOMPARE(BoardStroke::fromJson(json).points.size(), numbers);
+        else
+            QVERIFY_THROWS_EXCEPTION(ApiFormatError, BoardStroke::fromJson(json));
+    }
+
+    // Texts nothing looks at are still held: an id is cut, an over-long colour text draws black.
+    void longTextsAreHeld() {
+        const QString longText(100'000, u'A');
+        QJsonObject object;
+        object.insert(u"id"_s, longText);
+        object.insert(u"color"_s, QString(u"#"_s + longText));
+        const BoardStroke stroke = BoardStroke::fromJson(object);
+        QCOMPARE(stroke.id, longText.left(BoardStroke::kMaxIdLength));
+        QCOMPARE(stroke.hexColor, u"#000000"_s);
+        QCOMPARE(read(json("{'color':'#ABCDEF12'}")).hexColor, u"#ABCDEF12"_s);
+    }
+
+    // An event's or a snapshot's strokes: each bad one is left out alone and counted, the rest keep their order.
+    void listReadersSkipBadStrokesAlone_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<qsizetype>("skipped");
+        QTest::newRow("all good") << json("[{'id':'a'},{'id':'b'}]") << QStringList{u"a"_s, u"b"_s} << qsizetype(0);
+        QTest::newRow("empty") << QByteArray("[]") << QStringList{} << qsizetype(0);
+        QTest::newRow("one of each fault")
+            << json("[{'id':'a'},'text',{'id':'x','points':[0.1,'y']},null,{'id':'b'},{'id':'w','width':'4'},"
+                    "[{'id':'n'}],{'id':'c','points':[0.5,0.5]}]")
+            << QStringList{u"a"_s, u"b"_s, u"c"_s} << qsizetype(5);
+        QTest::newRow("wide one kept, held") << json("[{'id':'a','width':1e9}]") << QStringList{u"a"_s} << qsizetype(0);
+    }
+    void listReadersSkipBadStrokesAlone() {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, ids);
+        const QJsonArray array = QJsonDocument::fromJson(json).array();
+        const auto idsOf = [](const auto& strokes) {
+            QStringList list;
+            for (const BoardStroke& stroke : strokes) {
+                list << stroke.id;
+                if (stroke.width > BoardStroke::kMaxWidth)
+                    qWarning("a width over the bound was kept");
+            }
+            return list;
+        };
+
+        qsizetype skipped = -1;
+        QCOMPARE(idsOf(BoardStroke::readAll(array, &skipped)), ids);
+        QTEST(skipped, "skipped");
+
+        // The event form: a list of objects (what is not an object never reaches it).
+        QList<QJsonObject> objects;
+        qsizetype notObjects = 0;
+        for (const QJsonValue& value : array) {
+            if (value.isObject())
+                objects << value.toObject();
+            else
+                ++notObjects;
+        }
+        skipped = -1;
+        QCOMPARE(idsOf(BoardStroke::readAll(objects, &skipped)), ids);
+        QCOMPARE(skipped + notObjects, QTest::currentDataTag() == QByteArray("one of each fault") ? 5 : 0);
+
+        // A snapshot's board.
+        skipped = -1;
+        const StrokeList board = StrokeList::read(QJsonValue(array), &skipped);
+        QCOMPARE(idsOf(board), ids);
+        QTEST(skipped, "skipped");
+        QCOMPARE(board.dropped(), 0);
+    }
+
+    // A snapshot whose `strokes` is no list carries no board: empty, nothing counted as skipped.
+    void snapshotWithoutAList_data() {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("null") << QJsonValue();
+        QTest::newRow("object") << QJsonValue(QJsonObject{{u"id"_s, u"a"_s}});
+        QTest::newRow("text") << QJsonValue(u"strokes"_s);
+    }
+    void snapshotWithoutAList() {
+        QFETCH(QJsonValue, value);
+        qsizetype skipped = -1;
+        QVERIFY(StrokeList::read(value, &skipped).isEmpty());
+        QCOMPARE(skipped, 0);
+    }
+
+    // At the cap a board drops its oldest block of strokes and goes on; copies taken before keep theirs. A
+    // snapshot larger than the cap keeps its newest strokes, as if they had come one by one.
+    void strokeListCap() {
+        const auto numbered = [](qsizetype n) {
+            BoardStroke stroke;
+            stroke.id = QString::number(n);
+            return stroke;
+        };
+        constexpr qsizetype cap = StrokeList::maxStrokes;
+        constexpr qsizetype block = StrokeList::blockSize;
+        StrokeList list;
+        for (qsizetype i = 0; i < cap; ++i)
+            list.append(numbered(i));
+        QCOMPARE(list.size(), cap);
+        QCOMPARE(list.dropped(), 0);
+        const StrokeList before = list;
+
+        list.append(numbered(cap));
+        QCOMPARE(list.size(), cap - block + 1);
+        QCOMPARE(list.dropped(), block);
+        QCOMPARE(list.first().id, QString::number(block));
+        QCOMPARE(list.last().id, QString::number(cap));
+        QCOMPARE(list.at(cap - block - 1).id, QString::number(cap - 1));
+        // Shared, not copied: the strokes kept are the earlier copy's own.
+        QCOMPARE(&list.at(0), &before.at(block));
+        QCOMPARE(before.size(), cap);
+        QCOMPARE(before.first().id, u"0"_s);
+
+        // However many come, the board stays within the cap.
+        for (qsizetype i = cap + 1; i < 3 * cap; ++i)
+            list.append(numbered(i));
+        QVERIFY(list.size() <= cap);
+        QVERIFY(list.size() > cap - block);
+        QCOMPARE(list.last().id, QString::number(3 * cap - 1));
+        QCOMPARE(list.dropped() + list.size(), 3 * cap);
+        list.clear();
+        QCOMPARE(list.dropped(), 0);
+
+        QJsonArray snapshot;
+        for (qsizetype i = 0; i < cap + 10; ++i)
+            snapshot.append(QJsonObject{{u"id"_s, QString::number(i)}});
+        qsizetype skipped = -1;
+        const StrokeList read = StrokeList::read(snapshot, &skipped);
+        QCOMPARE(skipped, 0);
+        QCOMPARE(read.size(), cap);
+        QCOMPARE(read.first().id, u"10"_s);
+        QCOMPARE(read.last().id, QString::number(cap + 9));
+        QCOMPARE(read.dropped(), 10);
+    }
+
     void roundTripsThroughJson() {
         BoardStroke stroke;
         stroke.id = u"1734000000000000-3"_s;

@@ -51,6 +51,15 @@ private Q_SLOTS:
             << (kLri + QStringLiteral("+967") + kPdi) << isolated(kLri + QStringLiteral("+967") + kPdi);
         QTest::newRow("close before open")
             << (kPdi + QStringLiteral("x") + kFsi) << isolated(QStringLiteral("x") + kFsi + kPdi);
+        // Line and paragraph breaks: a paragraph separator would end the isolate from inside.
+        const QString arabic = QStringLiteral("عربي");
+        for (const char16_t separator : {u'\n', u'\r', u'\x1c', u'\x1d', u'\x1e', u'\x85', u'\u2028', u'\u2029'})
+            QTest::addRow("break U+%04X", unsigned(separator))
+                << (QStringLiteral("a") + QChar(separator) + arabic) << isolated(QStringLiteral("a ") + arabic);
+        QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << isolated(QStringLiteral("a b"));
+        QTest::newRow("breaks in a row") << QStringLiteral("a\n\nb") << isolated(QStringLiteral("a  b"));
+        QTest::newRow("break inside an inner isolate")
+            << (kRli + QStringLiteral("x\u2029y")) << isolated(kRli + QStringLiteral("x y") + kPdi);
     }
     // Whatever the value holds, our closing mark ends our isolate and nothing after it stays inside.
     void isolateBalancesMarks() {

@@ -1,8 +1,11 @@
 #include "core/components/ui/plain_text.h"
 
+#include "core/components/ui/plain_tooltip.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 
 namespace {
 
@@ -49,6 +52,12 @@ void alignAtPageStart(QLabel* label) {
         new PageStartAlignment(label);
     }
     applyPageStart(label);
+}
+
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 QString menuText(const QString& text) {

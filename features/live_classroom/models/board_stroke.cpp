@@ -1,9 +1,11 @@
 #include "features/live_classroom/models/board_stroke.h"
 
+#include "core/network/api_exception.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/json_text.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,18 +60,18 @@ BoardMode BoardModeWire::fromWire(const QString& text) {
 BoardStroke BoardStroke::fromJson(const QJsonObject& json) {
     BoardStroke stroke;
     const QJsonValue id = jsonfield::member(json, "id");
-    stroke.id = jsonfield::isAbsent(id) ? QStringLiteral("null") : jsonTextForm(id);
+    stroke.id = jsonfield::isAbsent(id) ? QStringLiteral("null") : jsonTextForm(id).left(kMaxIdLength);
     if (const auto color = jsonfield::optionalString(json, "color"))
-        stroke.hexColor = *color;
+        stroke.hexColor = color->size() > kMaxColorLength ? QStringLiteral("#000000") : *color;
     if (const auto width = jsonfield::optionalNumber(json, "width")) {
         if (!std::isfinite(*width))
             jsonfield::fail("width", "a finite number");
-        stroke.width = *width;
+        stroke.width = std::clamp(*width, kMinWidth, kMaxWidth);
     }
     stroke.erase = jsonfield::isTrue(json, "erase");
     if (const auto points = jsonfield::optionalArray(json, "points")) {
         if (points->size() > maxPointNumbers)
-            jsonfield::fail("points", "a list of at most 200000 numbers");
+            jsonfield::fail("points", "a list of at most 4000 numbers");
         stroke.points.reserve(points->size());
         for (const QJsonValue& value : *points) {
             if (!value.isDouble() || !std::isfinite(value.toDouble()))
@@ -78,6 +80,39 @@ BoardStroke BoardStroke::fromJson(const QJsonObject& json) {
         }
     }
     return stroke;
+}
+
+namespace {
+
+template <typename Elements, typename Read>
+QList<BoardStroke> readEach(const Elements& elements, qsizetype* skipped, Read read) {
+    QList<BoardStroke> strokes;
+    strokes.reserve(elements.size());
+    qsizetype left = 0;
+    for (const auto& element : elements) {
+        try {
+            strokes.append(read(element));
+        } catch (const ApiFormatError&) {
+            ++left;
+        }
+    }
+    if (skipped)
+        *skipped = left;
+    return strokes;
+}
+
+} // namespace
+
+QList<BoardStroke> BoardStroke::readAll(const QJsonArray& array, qsizetype* skipped) {
+    return readEach(array, skipped, [](const QJsonValue& value) {
+        if (!value.isObject())
+            throw ApiFormatError("a stroke is not an object");
+        return fromJson(value.toObject());
+    });
+}
+
+QList<BoardStroke> BoardStroke::readAll(const QList<QJsonObject>& objects, qsizetype* skipped) {
+    return readEach(objects, skipped, [](const QJsonObject& object) { return fromJson(object); });
 }
 
 QJsonObject BoardStroke::toJson() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -25,15 +26,32 @@ struct BoardStroke {
     bool erase = false;
     QList<double> points;
 
-    // More numbers than this in `points` fail the record: a pen held down for minutes makes far fewer, and a
-    // stroke of a million points would stall every board that draws it.
-    static constexpr qsizetype maxPointNumbers = 200'000;
+    // The widest pen the drawing tools make (the width slider's top); an eraser draws three times as wide. A
+    // received width is held between the narrowest and the widest pen, so a peer cannot make one stroke cover
+    // and repaint the whole board at every point.
+    static constexpr double kMinWidth = 2;
+    static constexpr double kMaxWidth = 16;
+    // The most points one stroke holds: a board draws it in pieces of bounded cost, and a pen held down past it
+    // goes on as a new stroke (BoardCanvas), so only a peer that ignores the bound sends more. Such a stroke is
+    // refused whole rather than cut: every board either shows the stroke as drawn or not at all.
+    static constexpr qsizetype kMaxPoints = 2'000;
+    static constexpr qsizetype maxPointNumbers = 2 * kMaxPoints;
+    // Longer ids are cut, and longer colour texts draw black as any other text that is not a colour does.
+    static constexpr qsizetype kMaxIdLength = 64;
+    static constexpr qsizetype kMaxColorLength = 16;
 
     // Reads a stroke as the event channel carries it. Absent members take their defaults (`id` "null", colour
     // "#000000", width 4, no erase, no points). Throws ApiFormatError when `color` is not a text, `width` not a
     // finite number, `points` not a list, an element of `points` not a finite number, or `points` holds more
-    // than maxPointNumbers numbers. A colour text that is not hexadecimal is kept and draws black (color()).
+    // than maxPointNumbers numbers. A colour text that is not hexadecimal is kept and draws black (color()); a
+    // width outside kMinWidth to kMaxWidth is held at the nearer end.
     static BoardStroke fromJson(const QJsonObject& json);
+
+    // The strokes of an event or a snapshot that can be read, in order. An element that is not an object, or
+    // that fromJson refuses, is left out alone; `skipped` (when given) receives how many were.
+    static QList<BoardStroke> readAll(const QJsonArray& array, qsizetype* skipped = nullptr);
+    static QList<BoardStroke> readAll(const QList<QJsonObject>& objects, qsizetype* skipped = nullptr);
+
     QJsonObject toJson() const;
 
     // The colour `hexColor` names: the first "#" removed, the rest read as a hexadecimal number whose bits 16–23,

@@ -1,5 +1,11 @@
 #include "features/live_classroom/models/stroke_list.h"
 
+#include "core/network/api_exception.h"
+#include "core/utils/logging.h"
+
+#include <QJsonArray>
+#include <algorithm>
+
 StrokeList::StrokeList(const QList<BoardStroke>& strokes) {
     append(strokes);
 }
@@ -10,6 +16,13 @@ StrokeList::StrokeList(std::initializer_list<BoardStroke> strokes) {
 }
 
 void StrokeList::append(BoardStroke stroke) {
+    if (_size >= maxStrokes) {
+        // Whole blocks only: the rest stay full, and the copies sharing them are left as they are.
+        _blocks.removeFirst();
+        _size -= blockSize;
+        _dropped += blockSize;
+        qCInfo(lcClassroom) << "the board holds" << maxStrokes << "strokes; its oldest" << blockSize << "were dropped";
+    }
     if (_blocks.isEmpty() || _blocks.constLast()->strokes.size() == blockSize) {
         _blocks.append(QExplicitlySharedDataPointer<Block>(new Block));
     } else {
@@ -28,6 +41,32 @@ void StrokeList::append(const QList<BoardStroke>& strokes) {
 void StrokeList::clear() {
     _blocks.clear();
     _size = 0;
+    _dropped = 0;
+}
+
+StrokeList StrokeList::read(const QJsonValue& strokes, qsizetype* skipped) {
+    if (skipped)
+        *skipped = 0;
+    if (!strokes.isArray())
+        return {};
+    const QJsonArray array = strokes.toArray();
+    StrokeList list;
+    qsizetype left = 0;
+    // Only the newest maxStrokes could stay: the older ones are not read at all.
+    for (qsizetype i = std::max<qsizetype>(0, array.size() - maxStrokes); i < array.size(); ++i) {
+        const QJsonValue value = array.at(i);
+        try {
+            if (!value.isObject())
+                throw ApiFormatError("a stroke is not an object");
+            list.append(BoardStroke::fromJson(value.toObject()));
+        } catch (const ApiFormatError&) {
+            ++left;
+        }
+    }
+    list._dropped = std::max<qsizetype>(0, array.size() - maxStrokes);
+    if (skipped)
+        *skipped = left;
+    return list;
 }
 
 bool operator==(const StrokeList& a, const StrokeList& b) {

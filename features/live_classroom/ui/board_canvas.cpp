@@ -79,10 +79,17 @@ QRect BoardCanvas::boardRect() const {
 }
 
 void BoardCanvas::setStrokes(const StrokeList& strokes) {
-    const qsizetype shown = _strokes.size();
-    const bool appended = shown == 0 || (strokes.size() >= shown && strokes.first() == _strokes.first() &&
-                                         strokes.at(shown - 1) == _strokes.last());
-    if (appended && strokes.size() == shown)
+    // A full list drops its oldest strokes as new ones come (StrokeList): they stay on the picture until it is
+    // next redrawn whole, and only the new strokes are drawn.
+    qsizetype trimmed = strokes.dropped() - _strokes.dropped();
+    if (trimmed < 0 || trimmed > _strokes.size())
+        trimmed = 0;
+    // The strokes shown now that the new list still holds.
+    const qsizetype shown = _strokes.size() - trimmed;
+    const bool appended =
+        _strokes.isEmpty() || (shown > 0 && strokes.size() >= shown && strokes.first() == _strokes.at(trimmed) &&
+                               strokes.at(shown - 1) == _strokes.last());
+    if (appended && trimmed == 0 && strokes.size() == shown)
         return;
     if (!appended) {
         _strokes = strokes;
@@ -92,8 +99,19 @@ void BoardCanvas::setStrokes(const StrokeList& strokes) {
         update();
         return;
     }
+    if (trimmed > 0) {
+        if (_cacheDrawn < trimmed) {
+            _cacheDrawn = 0;
+            _cachePoints = 0;
+        } else {
+            _cacheDrawn -= trimmed;
+        }
+        _previousDrawn = std::max<qsizetype>(0, _previousDrawn - trimmed);
+    }
     // Shared with the caller's list in blocks: neither side copies the board whole, now or at the next append.
     _strokes = strokes;
+    if (strokes.size() == shown)
+        return;
     if (_rebuilding) {
         // The redraw reaches them in order; over a scaled previous picture they are drawn at each frame.
         if (!_previous.isNull()) {
@@ -164,6 +182,10 @@ void BoardCanvas::_add(QPointF position) {
         _points.size() >= 2 ? QList<double>{_points.at(_points.size() - 2), _points.last(), x, y} : QList<double>{x, y};
     _points << x << y;
     _updateBoardArea(BoardPainter::strokeBounds(board.size(), segment));
+    if (_points.size() >= BoardStroke::maxPointNumbers) {
+        _finish();
+        _begin(position);
+    }
 }
 
 void BoardCanvas::_finish() {
@@ -212,6 +234,7 @@ void BoardCanvas::_startRebuild() {
     }
     _cacheWhiteRows = 0;
     _cacheDrawn = 0;
+    _cachePoints = 0;
     _cacheStale = false;
     _rebuilding = true;
     _inkDrawn = 0;
@@ -247,9 +270,19 @@ bool BoardCanvas::_drawSlice(qint64 spentNs) {
         QPainter painter(&_cache);
         painter.setRenderHint(QPainter::Antialiasing);
         while (_cacheDrawn < _strokes.size()) {
-            const BoardStroke& stroke = _strokes.at(_cacheDrawn++);
-            BoardPainter::drawStroke(painter, board, stroke);
-            area |= BoardPainter::strokeBounds(board, stroke);
+            // A stroke is drawn a piece at a time, so a long one also stops at the budget.
+            const BoardStroke& stroke = _strokes.at(_cacheDrawn);
+            if (_cachePoints == 0)
+                area |= BoardPainter::strokeBounds(board, stroke);
+            const qsizetype count = BoardPainter::pointCount(stroke);
+            const qsizetype to = std::min(count, _cachePoints + kPointsPerLook);
+            BoardPainter::drawStrokePart(painter, board, stroke, _cachePoints, to);
+            if (to >= count) {
+                ++_cacheDrawn;
+                _cachePoints = 0;
+            } else {
+                _cachePoints = to;
+            }
             if (clock.nsecsElapsed() >= budget)
                 break;
         }
@@ -324,11 +357,27 @@ void BoardCanvas::paintEvent(QPaintEvent* event) {
     if (_rebuilding && !_previous.isNull()) {
         painter.drawImage(QRectF(board), _previous);
         if (_previousDrawn < _strokes.size()) {
+            // Within the budget (at least one piece): what does not fit shows when the redraw, which draws it
+            // too, is done.
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 budget = std::chrono::nanoseconds(_budget).count();
             painter.save();
             painter.translate(board.topLeft());
             painter.setRenderHint(QPainter::Antialiasing);
-            for (qsizetype i = _previousDrawn; i < _strokes.size(); ++i)
-                BoardPainter::drawStroke(painter, board.size(), _strokes.at(i));
+            bool drawn = false;
+            for (qsizetype i = _previousDrawn; i < _strokes.size(); ++i) {
+                const BoardStroke& stroke = _strokes.at(i);
+                const qsizetype count = BoardPainter::pointCount(stroke);
+                for (qsizetype from = 0; from < count; from += kPointsPerLook) {
+                    if (drawn && clock.nsecsElapsed() >= budget)
+                        break;
+                    BoardPainter::drawStrokePart(painter, board.size(), stroke, from, from + kPointsPerLook);
+                    drawn = true;
+                }
+                if (drawn && clock.nsecsElapsed() >= budget)
+                    break;
+            }
             painter.restore();
         }
     } else if (_cacheWhiteRows < _cache.height()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/live_classroom/models/stroke_list.h"
+#include "features/live_classroom/ui/board_painter.h"
 
 #include <QImage>
 #include <QList>
@@ -17,7 +18,8 @@
 // the image as it comes (constant time however full the board is), several added at once from the next turn on;
 // any other change of the list, a resize or another pixel ratio redraws the image, starting at the next frame and
 // spread over turns of the event loop, each drawing strokes for at most the rebuild budget, so that a board of
-// thousands of strokes never stalls the UI.
+// thousands of strokes never stalls the UI. A stroke is drawn a piece of kPointsPerLook points at a time, so one
+// long stroke (a peer may send BoardStroke::kMaxPoints points of the widest line) is spread over turns as well.
 // Meanwhile a resized board shows its previous picture scaled, with the strokes received since drawn over it, and
 // a replaced list (a snapshot) shows the strokes drawn so far. Strokes received during the redraw join it in
 // order; the picture it ends with is the one drawn from scratch. The stroke in progress is kept in an image of its
@@ -42,7 +44,9 @@ public:
     // The pen the next points are drawn with.
     void setPen(const QString& hexColor, double width, bool erase);
 
-    // The points of the stroke in progress, flat (x, y, …) as fractions of the board; empty between strokes.
+    // The points of the stroke in progress, flat (x, y, …) as fractions of the board; empty between strokes. A
+    // stroke that reaches BoardStroke::kMaxPoints is finished there and the pen goes on with a new one from its
+    // last point, so no stroke made here is refused by the boards it is sent to.
     const QList<double>& pointsInProgress() const { return _points; }
 
     // Where the board lies in the widget.
@@ -53,6 +57,9 @@ public:
     // The time one turn of the event loop may spend redrawing the image of finished strokes. At least one stroke
     // is drawn per turn, so 0 draws one stroke a turn (and, while a new image is made white first, one band).
     static constexpr std::chrono::microseconds kDefaultRebuildBudget{4000};
+    // How many points of a stroke are drawn between two looks at the clock: at most a few milliseconds of the
+    // widest line zigzagging across the board.
+    static constexpr qsizetype kPointsPerLook = BoardPainter::kPointsPerPiece;
     // How much of the picture is made white between two looks at the clock.
     static constexpr qsizetype kWhiteBandBytes = 256 * 1024;
     void setRebuildBudget(std::chrono::microseconds budget) { _budget = budget; }
@@ -107,12 +114,13 @@ private:
     bool _penDown = false;
     int _counter = 0;
 
-    QImage _cache;             // the finished strokes on white, at the board's size × the device pixel ratio
-    int _cacheWhiteRows = 0;   // the first rows of `_cache` made white for the current redraw
-    qsizetype _cacheDrawn = 0; // the first strokes of `_strokes` that are on `_cache`
-    bool _cacheStale = true;   // the list was replaced since `_cache` was started
-    bool _rebuilding = false;  // `_cache` is being redrawn a slice per turn
-    QImage _previous;          // while redrawing after a resize: the last whole picture, shown scaled
+    QImage _cache;              // the finished strokes on white, at the board's size × the device pixel ratio
+    int _cacheWhiteRows = 0;    // the first rows of `_cache` made white for the current redraw
+    qsizetype _cacheDrawn = 0;  // the first strokes of `_strokes` that are on `_cache`
+    qsizetype _cachePoints = 0; // the first points of the stroke after them that are on `_cache`
+    bool _cacheStale = true;    // the list was replaced since `_cache` was started
+    bool _rebuilding = false;   // `_cache` is being redrawn a slice per turn
+    QImage _previous;           // while redrawing after a resize: the last whole picture, shown scaled
     qsizetype _previousDrawn = 0;
     QTimer _slices;
     std::chrono::microseconds _budget = kDefaultRebuildBudget;

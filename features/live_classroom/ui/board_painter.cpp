@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,12 +15,6 @@ double held(double fraction) {
     return std::clamp(fraction, -kCoordinateLimit, 1 + kCoordinateLimit);
 }
 
-// A line wider than this covers the whole board from any point allowed above, so wider lines look the same.
-double heldWidth(double width, QSizeF size) {
-    const double limit = 4 * (kCoordinateLimit + 1) * (size.width() + size.height());
-    return std::clamp(width, 0.0, std::max(limit, 1.0));
-}
-
 } // namespace
 
 QColor BoardPainter::inkColor(const BoardStroke& stroke) {
@@ -27,33 +22,55 @@ QColor BoardPainter::inkColor(const BoardStroke& stroke) {
 }
 
 double BoardPainter::lineWidth(const BoardStroke& stroke) {
-    return stroke.erase ? stroke.width * kEraseWidthFactor : stroke.width;
+    // A stroke made here or read from the channel is within the range already; this holds for any other.
+    const double width = std::isfinite(stroke.width)
+                             ? std::clamp(stroke.width, BoardStroke::kMinWidth, BoardStroke::kMaxWidth)
+                             : BoardStroke::kMinWidth;
+    return stroke.erase ? width * kEraseWidthFactor : width;
 }
 
 void BoardPainter::drawStroke(QPainter& painter, QSizeF size, const BoardStroke& stroke) {
+    const qsizetype count = pointCount(stroke);
+    for (qsizetype from = 0; from < count; from += kPointsPerPiece)
+        drawStrokePart(painter, size, stroke, from, from + kPointsPerPiece);
+}
+
+void BoardPainter::drawStrokePart(QPainter& painter, QSizeF size, const BoardStroke& stroke, qsizetype from,
+                                  qsizetype to) {
     const QList<double>& points = stroke.points;
-    const qsizetype count = points.size() / 2;
-    if (count < 1)
+    to = std::min(to, pointCount(stroke));
+    from = std::max<qsizetype>(from, 0);
+    if (from >= to)
         return;
     const double w = size.width();
     const double h = size.height();
-    QPolygonF line;
-    line.reserve(std::max<qsizetype>(count, 2));
-    line << QPointF(held(points[0]) * w, held(points[1]) * h);
-    // A zero-length segment draws nothing in Qt's stroker, so a point reached without moving (a lone point, or
-    // a tap sent as the same point twice) is nudged a hundredth of a pixel: its round caps make the dot.
-    bool moved = false;
-    for (qsizetype i = 1; i < count; ++i) {
-        const QPointF next(held(points[2 * i]) * w, held(points[2 * i + 1]) * h);
-        moved = moved || next != line.last();
-        line << next;
+    const auto point = [&](qsizetype i) { return QPointF(held(points[2 * i]) * w, held(points[2 * i + 1]) * h); };
+    const QColor ink = inkColor(stroke);
+    const double width = lineWidth(stroke);
+    // Bands with flat ends: the rasteriser fills each as one quadrilateral.
+    QPen band(ink, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(band);
+    painter.setBrush(Qt::NoBrush);
+    QPointF previous = point(std::max<qsizetype>(from - 1, 0));
+    for (qsizetype i = std::max<qsizetype>(from, 1); i < to; ++i) {
+        const QPointF next = point(i);
+        if (next != previous)
+            painter.drawLine(previous, next);
+        previous = next;
     }
-    if (!moved)
-        line << line.last() + QPointF(0.01, 0);
-    // A polyline is stroked as the path through its points, without building one.
-    painter.setPen(
-        QPen(inkColor(stroke), heldWidth(lineWidth(stroke), size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
+    // The round caps and joins: a dot as wide as the line at every point, which also shows a lone point.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    const double radius = width / 2;
+    QPointF last(qQNaN(), qQNaN());
+    for (qsizetype i = from; i < to; ++i) {
+        const QPointF centre = point(i);
+        if (centre == last)
+            continue; // the same dot again (a tap is sent as one point twice)
+        painter.drawEllipse(centre, radius, radius);
+        last = centre;
+    }
+    painter.setBrush(Qt::NoBrush);
 }
 
 QRectF BoardPainter::strokeBounds(QSizeF size, const BoardStroke& stroke) {
@@ -68,7 +85,7 @@ QRectF BoardPainter::strokeBounds(QSizeF size, const BoardStroke& stroke) {
         top = std::min(top, held(points[2 * i + 1]));
         bottom = std::max(bottom, held(points[2 * i + 1]));
     }
-    const double margin = heldWidth(lineWidth(stroke), size) / 2 + 2;
+    const double margin = lineWidth(stroke) / 2 + 2;
     return QRectF(QPointF(left * size.width(), top * size.height()),
                   QPointF(right * size.width(), bottom * size.height()))
         .adjusted(-margin, -margin, margin, margin);

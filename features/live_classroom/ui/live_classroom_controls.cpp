@@ -2,6 +2,7 @@
 
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/plain_text.h"
+#include "core/components/ui/plain_tooltip.h"
 #include "features/live_classroom/ui/live_video_view.h"
 
 #include <QHBoxLayout>
@@ -187,7 +188,7 @@ void VideoTile::_place() {
     // A name or a waiting text longer than the tile ends in "…", with the whole text as the tooltip.
     const QString shown = _label->fontMetrics().elidedText(_labelText, Qt::ElideRight, qMax(0, inner.width() - 12));
     setPlainText(_label, shown);
-    _label->setToolTip(shown == _labelText ? QString() : _labelText);
+    _label->setToolTip(shown == _labelText ? QString() : plainToolTip(_labelText));
     _label->adjustSize();
     // Lower right, whatever the direction.
     _label->move(inner.right() - _label->width() - 6, inner.bottom() - _label->height() - 4);

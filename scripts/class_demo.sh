@@ -265,6 +265,29 @@ shot pdf "both: page 1 of the lesson ('Page 1'), the counter '1 / 3' in the teac
 click teacher 52 611
 shot pdf-page-2 "both: page 2 of the lesson, the counter '2 / 3'"
 
+# --- leaving and coming back: the student leaves and enters the same class again (a second visit of its own:
+# the board and the PDF come back from the snapshot, nothing of the first visit is counted twice)
+focus student
+click student 326 650
+shot student-left "right: the student's home again (the class left: no sound, no camera)"
+click student 330 "$( [ "$language" = en ] && echo 289 || echo 310 )"
+shot student-again "right: the student back in the class: the teacher's camera, page 2 of the lesson"
+
+# --- the teacher leaves (the class is completed and the student's page closes), then starts a new class; the
+# student joins it from the home page, reloaded with F5
+focus teacher
+click teacher 213 650
+shot teacher-left "left: the teacher's dashboard; right: the student's home (the class has ended)"
+click teacher 323 "$( [ "$language" = en ] && echo 526 || echo 603 )"
+sleep 1
+xdotool key Return
+shot teacher-again "left: a new class in teacher view, own camera in the small tile"
+focus student
+xdotool key F5
+sleep 2
+click student 330 "$( [ "$language" = en ] && echo 289 || echo 310 )"
+shot both-again "both: the second class; right: the teacher's camera on the student's stage ('المدرس')"
+
 echo "class_demo: screenshots in $out"
 if [ "${QUORVANE_DEMO_HOLD:-}" = 1 ]; then
     echo "class_demo: holding (DISPLAY=$DISPLAY); Ctrl-C ends"

@@ -251,6 +251,16 @@ private Q_SLOTS:
         QCOMPARE(s.boardMode(), BoardMode::whiteboard);
         QCOMPARE(s.pdfPage(), 1);
 
+        // A snapshot with one stroke that cannot be read: that stroke goes, the rest of the board stands.
+        push(kStudentUserId, QStringLiteral("board:snapshot"),
+             object(R"({"sessionId":"cs-live-1","mode":"whiteboard","strokes":[{"id":"a","points":[0.1,0.1]},)"
+                    R"({"id":"bad","points":["x","y"]},{"id":"b","points":[0.3,0.3]}]})"));
+        QTRY_COMPARE(s.strokes().size(), 2);
+        QCOMPARE(s.strokes().at(0).id, QStringLiteral("a"));
+        QCOMPARE(s.strokes().at(1).id, QStringLiteral("b"));
+        push(kStudentUserId, QStringLiteral("board:clear"), object(R"({"sessionId":"cs-live-1"})"));
+        QTRY_VERIFY(s.strokes().isEmpty());
+
         // Another session's events are not this class's.
         push(kStudentUserId, QStringLiteral("board:mode"), object(R"({"sessionId":"other","mode":"pdf"})"));
         push(kStudentUserId, QStringLiteral("session:ended"), object(R"({"sessionId":"other"})"));

@@ -55,15 +55,10 @@ QString speakerFallback(bool grant) {
 // A stroke event's strokes: a stroke that cannot be read (wrong types, non-finite or far too many points) is
 // dropped alone.
 QList<BoardStroke> readStrokes(const QList<QJsonObject>& objects) {
-    QList<BoardStroke> strokes;
-    strokes.reserve(objects.size());
-    for (const QJsonObject& object : objects) {
-        try {
-            strokes.append(BoardStroke::fromJson(object));
-        } catch (const std::exception& e) {
-            qCWarning(lcClassroom) << "a received stroke was dropped:" << e.what();
-        }
-    }
+    qsizetype skipped = 0;
+    QList<BoardStroke> strokes = BoardStroke::readAll(objects, &skipped);
+    if (skipped > 0)
+        qCWarning(lcClassroom) << skipped << "received strokes could not be read and were dropped";
     return strokes;
 }
 
@@ -315,22 +310,11 @@ void ClassVisit::_applyBoardSnapshot(const QJsonValue& value) {
     const QJsonObject board = value.toObject();
     _state.boardMode = BoardModeWire::fromWire(SocketService::textForm(board.value(kMode)));
     _state.pdfPage = SocketService::integerForm(board.value(kPage), 1);
-    // A board that cannot be read whole is shown empty: the class stays usable and the next strokes land.
-    _state.strokes.clear();
-    const QJsonValue strokes = board.value(kStrokes);
-    try {
-        if (!strokes.isUndefined() && !strokes.isNull() && !strokes.isArray())
-            throw ApiFormatError("the snapshot's strokes are not a list");
-        StrokeList read;
-        for (const QJsonValue& stroke : strokes.toArray()) {
-            if (!stroke.isObject())
-                throw ApiFormatError("a snapshot stroke is not an object");
-            read.append(BoardStroke::fromJson(stroke.toObject()));
-        }
-        _state.strokes = std::move(read);
-    } catch (const std::exception& e) {
-        qCWarning(lcClassroom) << "the board snapshot could not be read; the board starts empty:" << e.what();
-    }
+    // A stroke that cannot be read is dropped alone; the rest of the board stands.
+    qsizetype skipped = 0;
+    _state.strokes = StrokeList::read(board.value(kStrokes), &skipped);
+    if (skipped > 0)
+        qCWarning(lcClassroom) << skipped << "strokes of the board snapshot could not be read and were dropped";
     // A snapshot without a PDF leaves the one held in place.
     const QJsonValue pdf = board.value(kPdf);
     if (pdf.isObject()) {

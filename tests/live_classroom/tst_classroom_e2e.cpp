@@ -394,13 +394,8 @@ private Q_SLOTS:
         QVERIFY(s.pdfLoading());
         awaitTask(s.leaveSession());
         QVERIFY(!s.pdfLoading());
-        // The delayed download completes on the server; its bytes find the class left.
-        const QString path = QStringLiteral("/sessions/cs-live-1/materials/") + fileId;
-        const auto served = [&] {
-            const QJsonArray log = awaitTask(standin().requests(path));
-            return !log.isEmpty() && log.first().toObject().value(QStringLiteral("status")).toInt() == 200;
-        };
-        QTRY_VERIFY(served());
+        // Leaving cancels the download: its coroutine ends, and nothing of it reaches the class.
+        QTRY_COMPARE(s.pendingWork(), 0);
         QTRY_VERIFY(!s.pdfLoading());
         QVERIFY(!s.pdfBytes());
     }

@@ -22,8 +22,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The longest the loop may be held by one hostile item: a few frames at most.
-constexpr qint64 kMaxStallMs = 50;
+// The longest the loop may be held by one hostile item: three frames in an optimised build. The test build runs
+// under AddressSanitizer and UndefinedBehaviorSanitizer, which make this code about four times slower, so the
+// budget there is scaled by the same factor.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSanitizerSlowdown = 4;
+#else
+constexpr qint64 kSanitizerSlowdown = 1;
+#endif
+constexpr qint64 kMaxStallMs = 50 * kSanitizerSlowdown;
 // What one hostile item may add to the process at most (the newest PDF download is bounded by the file cap).
 constexpr double kMaxGrowthMiB = 160;
 
@@ -51,7 +58,8 @@ class TestHostilePeer : public QObject {
     }
     void push(const QString& event, const QJsonObject& payload) {
         control("POST", QStringLiteral("/sessions/push"),
-                QJsonObject{{QStringLiteral("userId"), kStudentUserId}, {QStringLiteral("event"), event},
+                QJsonObject{{QStringLiteral("userId"), kStudentUserId},
+                            {QStringLiteral("event"), event},
                             {QStringLiteral("payload"), payload}});
     }
     bool hasStroke(const QString& id) {
@@ -94,9 +102,8 @@ private Q_SLOTS:
         args.subject = QStringLiteral("الرياضيات");
         args.sessionId = kLiveSessionId;
         args.channelName = kLiveChannel;
-        _page = std::make_unique<LiveClassroomScreen>(classroom(), _dialogs, _picker,
-                                                      engine.methodChannel(engine::channels::pdf), args,
-                                                      LiveClassroomHooks{});
+        _page = std::make_unique<LiveClassroomScreen>(
+            classroom(), _dialogs, _picker, engine.methodChannel(engine::channels::pdf), args, LiveClassroomHooks{});
         _page->resize(1280, 720);
         _page->show();
         QTRY_VERIFY_WITH_TIMEOUT(_page->inClass(), 20000);
@@ -156,9 +163,11 @@ private Q_SLOTS:
                             {QStringLiteral("sessionId"), kLiveSessionId},
                             {QStringLiteral("count"), 20}});
         QTRY_VERIFY_WITH_TIMEOUT(classroom().pdfError().has_value(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            control("GET", QStringLiteral("/sessions/endless-material")).toObject().value(QStringLiteral("open")).toInt(),
-            0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(control("GET", QStringLiteral("/sessions/endless-material"))
+                                      .toObject()
+                                      .value(QStringLiteral("open"))
+                                      .toInt(),
+                                  0, 10000);
         meter.stop();
 
         QVERIFY(!classroom().pdfLoading());

@@ -5,8 +5,11 @@
 #include "core/network/socketio/one_shot.h"
 #include "core/utils/logging.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
@@ -203,9 +206,79 @@ QCoro::Task<> Client::_sendConnect(quint64 generation) {
     _engine->sendMessage(encodePacket(connect));
 }
 
+// One message on its way from the link to the handlers: parsed at once, or on a worker when it is large.
+struct Client::Incoming {
+    struct Parsed {
+        std::optional<Packet> packet;
+        QString error;
+    };
+    Parsed parsed;
+    std::unique_ptr<QFutureWatcher<Parsed>> worker; // set while the worker parses
+    qsizetype chars = 0;
+};
+
 void Client::_onMessage(QStringView text) {
-    QString error;
-    auto packet = decodePacket(text, &error);
+    if (_incoming.empty() && text.size() < kWorkerParseChars) {
+        QString error;
+        auto packet = decodePacket(text, &error);
+        _dispatch(std::move(packet), error);
+        return;
+    }
+    if (_incomingChars + text.size() > kMaxBacklogChars) {
+        qCWarning(lcSocket) << "the server sends faster than its messages can be read; the link is made anew";
+        _onEngineClosed(QStringLiteral("message backlog"));
+        return;
+    }
+    auto item = std::make_unique<Incoming>();
+    item->chars = text.size();
+    if (text.size() < kWorkerParseChars) {
+        item->parsed.packet = decodePacket(text, &item->parsed.error);
+    } else {
+        // Only values cross to the worker: the text in, the parsed packet out.
+        auto promise = std::make_shared<QPromise<Incoming::Parsed>>();
+        item->worker = std::make_unique<QFutureWatcher<Incoming::Parsed>>();
+        QObject::connect(item->worker.get(), &QFutureWatcherBase::finished, this, &Client::_drainIncoming);
+        item->worker->setFuture(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, copy = text.toString()] {
+            Incoming::Parsed parsed;
+            parsed.packet = decodePacket(copy, &parsed.error);
+            promise->addResult(std::move(parsed));
+            promise->finish();
+        });
+    }
+    _incomingChars += item->chars;
+    _incoming.push_back(std::move(item));
+    _drainIncoming();
+}
+
+void Client::_drainIncoming() {
+    while (!_incoming.empty()) {
+        Incoming& front = *_incoming.front();
+        if (front.worker) {
+            if (!front.worker->isFinished())
+                return;
+            front.parsed = front.worker->result();
+        }
+        std::unique_ptr<Incoming> item = std::move(_incoming.front());
+        _incoming.pop_front();
+        _incomingChars -= item->chars;
+        // A handler may close the link (which empties the queue) or destroy the client.
+        QPointer self(this);
+        const quint64 generation = _generation;
+        _dispatch(std::move(item->parsed.packet), item->parsed.error);
+        if (!self || generation != _generation)
+            return;
+    }
+}
+
+void Client::_clearIncoming() {
+    // A worker still parsing finishes on its own; its result goes nowhere.
+    _incoming.clear();
+    _incomingChars = 0;
+}
+
+void Client::_dispatch(std::optional<Packet> packet, const QString& error) {
     if (!packet) {
         qCDebug(lcSocket) << "dropped malformed packet:" << error;
         return;
@@ -334,6 +407,7 @@ void Client::_onEngineClosed(const QString& reason) {
 }
 
 void Client::_dropEngine() {
+    _clearIncoming();
     if (!_engine)
         return;
     _engine->disconnect(this);

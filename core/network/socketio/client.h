@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace socketio {
@@ -76,6 +78,13 @@ class Client : public QObject {
     Q_OBJECT
 
 public:
+    // A message at least this long is parsed on a worker thread: the window is not held while a large board or
+    // roster is read.
+    static constexpr qsizetype kWorkerParseChars = 32 * 1024;
+    // What may wait to be handed on at once; a server that sends faster than that is read closes the link (reason
+    // "message backlog") and the client reconnects as after any lost link.
+    static constexpr qsizetype kMaxBacklogChars = 4 * ClientOptions::kMaxIncomingMessageBytes;
+
     // `url`: http(s) or ws(s) origin with the namespace as its path, e.g. https://example.org/sessions.
     // Plain http/ws is refused unless the host is a loopback address.
     explicit Client(QUrl url, ClientOptions options = {}, QObject* parent = nullptr);
@@ -131,7 +140,11 @@ private:
 
     void _startAttempt();
     QCoro::Task<> _sendConnect(quint64 generation);
+    struct Incoming;
     void _onMessage(QStringView text);
+    void _drainIncoming();
+    void _dispatch(std::optional<Packet> packet, const QString& error);
+    void _clearIncoming();
     void _onEngineClosed(const QString& reason);
     void _onConnectPacket(const Packet& packet);
     void _onEventPacket(Packet& packet);
@@ -157,6 +170,10 @@ private:
     QString _sid;
     qint64 _nextAckId = 0;
     quint64 _generation = 0;
+    // Messages received and not yet handed on, oldest first: a large one is parsed on a worker thread, and the
+    // ones after it wait for it, so that events keep their order.
+    std::deque<std::unique_ptr<Incoming>> _incoming;
+    qsizetype _incomingChars = 0;
     int _attempts = 0;
     bool _active = false;
     bool _connected = false;

@@ -62,7 +62,6 @@ public:
     // Identity texts that are media user ids: decimal integers, nothing else.
     static std::optional<int> uidOf(const QString& identity);
 
-
 private:
     void _onEvent(const QVariant& event);
     void _changed();

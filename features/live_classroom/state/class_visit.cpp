@@ -11,9 +11,9 @@
 #include "features/live_classroom/state/classroom_provider.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 

@@ -86,7 +86,7 @@ extensions.push((router, control) => {
             const count = whole(body.count, 1, MAX_COUNT);
             for (let i = 0; i < count; ++i) {
                 const fileId = addEndlessMaterial(control.store, body.sessionId);
-                to.emit('board:pdf', { sessionId: body.sessionId, fileId, name: `${fileId}.pdf`, page: 1 });
+                to.emit('board:pdf', { sessionId: body.sessionId, pdf: { fileId, name: `${fileId}.pdf` }, page: 1 });
             }
             break;
         }

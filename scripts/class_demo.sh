@@ -268,7 +268,7 @@ shot pdf-page-2 "both: page 2 of the lesson, the counter '2 / 3'"
 # --- leaving and coming back: the student leaves and enters the same class again (a second visit of its own:
 # the board and the PDF come back from the snapshot, nothing of the first visit is counted twice)
 focus student
-click student 326 650
+click student 640 682
 shot student-left "right: the student's home again (the class left: no sound, no camera)"
 click student 330 "$( [ "$language" = en ] && echo 289 || echo 310 )"
 shot student-again "right: the student back in the class: the teacher's camera, page 2 of the lesson"
@@ -276,7 +276,7 @@ shot student-again "right: the student back in the class: the teacher's camera, 
 # --- the teacher leaves (the class is completed and the student's page closes), then starts a new class; the
 # student joins it from the home page, reloaded with F5
 focus teacher
-click teacher 213 650
+click teacher 220 682
 shot teacher-left "left: the teacher's dashboard; right: the student's home (the class has ended)"
 click teacher 323 "$( [ "$language" = en ] && echo 526 || echo 603 )"
 sleep 1

@@ -143,6 +143,8 @@ private Q_SLOTS:
         QVERIFY2(sentinelArrives(), "the class stopped taking events after the hostile item");
         QTRY_VERIFY_WITH_TIMEOUT(!canvas->rebuilding(), 30000);
         meter.stop();
+        qInfo("longest stall %lld ms (budget %lld), memory %+.1f MiB", meter.longestStallMs(), kMaxStallMs,
+              StallMeter::residentMiB() - before);
 
         QVERIFY2(meter.longestStallMs() <= kMaxStallMs,
                  qPrintable(QStringLiteral("the window was held for %1 ms").arg(meter.longestStallMs())));

@@ -10,7 +10,10 @@
 #include "features/live_classroom/services/rtc_service.h"
 #include "features/live_classroom/state/classroom_provider.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -54,6 +57,9 @@ QString speakerFallback(bool grant) {
 
 // A stroke event's strokes: a stroke that cannot be read (wrong types, non-finite or far too many points) is
 // dropped alone.
+// A board change with at least this many coordinate numbers is read on a worker thread.
+constexpr qsizetype kWorkerBoardNumbers = 20'000;
+
 QList<BoardStroke> readStrokes(const QList<QJsonObject>& objects) {
     qsizetype skipped = 0;
     QList<BoardStroke> strokes = BoardStroke::readAll(objects, &skipped);
@@ -267,14 +273,19 @@ void ClassVisit::_attachListeners() {
     socket.onBoardStrokes([self](QList<QJsonObject> objects) {
         if (!live(self))
             return;
-        self->_state.strokes.append(readStrokes(objects));
-        self->_notify();
+        qsizetype numbers = 0;
+        for (const QJsonObject& object : objects)
+            numbers += object.value(QLatin1String("points")).toArray().size();
+        self->_editBoard(
+            [objects = std::move(objects)]() -> BoardEdit {
+                return [strokes = readStrokes(objects)](StrokeList& board) { board.append(strokes); };
+            },
+            numbers >= kWorkerBoardNumbers);
     });
     socket.onBoardClear([self] {
         if (!live(self))
             return;
-        self->_state.strokes.clear();
-        self->_notify();
+        self->_editBoard([] { return BoardEdit([](StrokeList& board) { board.clear(); }); }, false);
     });
     socket.onBoardSnapshot([self](QJsonObject board) {
         if (!live(self))
@@ -311,10 +322,19 @@ void ClassVisit::_applyBoardSnapshot(const QJsonValue& value) {
     _state.boardMode = BoardModeWire::fromWire(SocketService::textForm(board.value(kMode)));
     _state.pdfPage = SocketService::integerForm(board.value(kPage), 1);
     // A stroke that cannot be read is dropped alone; the rest of the board stands.
-    qsizetype skipped = 0;
-    _state.strokes = StrokeList::read(board.value(kStrokes), &skipped);
-    if (skipped > 0)
-        qCWarning(lcClassroom) << skipped << "strokes of the board snapshot could not be read and were dropped";
+    const QJsonValue strokes = board.value(kStrokes);
+    qsizetype numbers = 0;
+    for (const QJsonValue& stroke : strokes.toArray())
+        numbers += stroke.toObject().value(QLatin1String("points")).toArray().size();
+    _editBoard(
+        [strokes]() -> BoardEdit {
+            qsizetype skipped = 0;
+            StrokeList read = StrokeList::read(strokes, &skipped);
+            if (skipped > 0)
+                qCWarning(lcClassroom) << skipped << "strokes of the board snapshot could not be read and were dropped";
+            return [read = std::move(read)](StrokeList& board) { board = read; };
+        },
+        numbers >= kWorkerBoardNumbers);
     // A snapshot without a PDF leaves the one held in place.
     const QJsonValue pdf = board.value(kPdf);
     if (pdf.isObject()) {
@@ -372,17 +392,52 @@ QCoro::Task<> ClassVisit::_downloadPdf(QString fileId, QString name) {
 void ClassVisit::addStroke(const BoardStroke& stroke) {
     if (!_isTeacher())
         return;
-    _state.strokes.append(stroke);
+    _editBoard([stroke] { return BoardEdit([stroke](StrokeList& board) { board.append(stroke); }); }, false);
     _provider._socket->sendBoardStrokes(_sessionId, {stroke.toJson()});
-    _notify();
 }
 
 void ClassVisit::clearBoard() {
     if (!_isTeacher())
         return;
-    _state.strokes.clear();
+    _editBoard([] { return BoardEdit([](StrokeList& board) { board.clear(); }); }, false);
     _provider._socket->sendBoardClear(_sessionId);
-    _notify();
+}
+
+void ClassVisit::_editBoard(std::function<BoardEdit()> make, bool heavy) {
+    _boardOps.push_back({std::move(make), heavy});
+    _drainBoard();
+}
+
+void ClassVisit::_drainBoard() {
+    while (!_boardBusy && !_boardOps.empty()) {
+        BoardOp op = std::move(_boardOps.front());
+        _boardOps.pop_front();
+        if (!op.heavy) {
+            op.make()(_state.strokes);
+            _notify();
+            continue;
+        }
+        // Only values cross to the worker: the received JSON in, the strokes read from it out.
+        _boardBusy = true;
+        auto promise = std::make_shared<QPromise<BoardEdit>>();
+        auto* worker = new QFutureWatcher<BoardEdit>(this);
+        QPointer<ClassVisit> self(this);
+        QObject::connect(worker, &QFutureWatcherBase::finished, this, [self, worker] {
+            worker->deleteLater();
+            if (!live(self))
+                return;
+            self->_boardBusy = false;
+            worker->result()(self->_state.strokes);
+            self->_notify();
+            self->_drainBoard();
+        });
+        worker->setFuture(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, make = std::move(op.make)] {
+            promise->addResult(make());
+            promise->finish();
+        });
+    }
 }
 
 void ClassVisit::setBoardMode(BoardMode mode) {

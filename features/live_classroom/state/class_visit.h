@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,12 @@ private:
     void _attachListeners();
     std::function<void()> _rejoinCallback();
     void _applyBoardSnapshot(const QJsonValue& board);
+    // A change of the board's strokes, made from what arrived: `make` gives the edit, on a worker thread when
+    // `heavy` (reading thousands of points is no work for the window's thread). Changes apply in the order they
+    // came: those after a heavy one wait for it.
+    using BoardEdit = std::function<void(StrokeList&)>;
+    void _editBoard(std::function<BoardEdit()> make, bool heavy);
+    void _drainBoard();
     void _addViolation(QJsonObject payload);
     void _startRenewal();
     void _broadcastMedia();
@@ -92,6 +99,12 @@ private:
     ClassRoomState _state;
     QMetaObject::Connection _presence;
     std::unique_ptr<QTimer> _renewal;
+    struct BoardOp {
+        std::function<BoardEdit()> make;
+        bool heavy = false;
+    };
+    std::deque<BoardOp> _boardOps;
+    bool _boardBusy = false; // a heavy edit is being made on a worker
     // The PDF download and upload under way: a newer download supersedes the older one, and ending the visit
     // cancels both.
     Transfer _download;

@@ -15,7 +15,8 @@ const API_PREFIX = '/api/v1';
 const ROUTES = [
     require('./routes/auth'), require('./routes/students'), require('./routes/platform'), require('./routes/programs'),
     require('./routes/rtc'), require('./routes/sessions'), require('./routes/teachers'), require('./routes/exams'),
-    require('./routes/notifications'), require('./routes/classroom'),
+    require('./routes/notifications'), require('./routes/classroom'), require('./routes/assignments'),
+    require('./routes/teacher_account'),
 ];
 
 function errorHandler(log) {

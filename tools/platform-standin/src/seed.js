@@ -2,6 +2,8 @@
 // The data sets the stand-in starts from (`--seed NAME`, or "seed" in a control reset). Each call builds a
 // fresh copy, so a reset never sees changes made to an earlier one. Later areas add their records here.
 
+const { withTeachingDesk } = require('./seed_teaching_desk');
+
 const DEMO_PASSWORD = 'demo-pass-2025';
 const LEGAL_VERSION = '2025.1';
 
@@ -120,7 +122,7 @@ function teachingData() {
         examAttempts: [{ id: 'att-math-1', examId: 'e-math-1', studentId: 'u-student-1', finished: false }],
         teacherProfiles: {
             'u-teacher-1': {
-                activeStudents: 30, completedSessions: 42, displayedEarnings: 1250.5, withdrawableBalance: 800,
+                activeStudents: 30, completedSessions: 42, displayedEarnings: 1250.5, withdrawableBalance: 3200,
                 bio: 'مدرس رياضيات وعلوم بخبرة عشر سنوات.', curriculum: 'عربي',
             },
         },
@@ -171,7 +173,7 @@ function demo() {
             guardianFullName: 'أحمد علي محمد الحداد', dynamicAccessCode: '615204',
         }),
     ];
-    return {
+    return withTeachingDesk({
         users,
         scholarshipCodes: ['MINHA-2025'],
         legal: { version: LEGAL_VERSION, text: LEGAL_TEXT },
@@ -191,7 +193,7 @@ function demo() {
             mobile_home: { version: 1, payload: { roleSelectionSubtitle: 'منصتك التعليمية المتكاملة' } },
         },
         ...teachingData(),
-    };
+    });
 }
 
 // The demo set plus a parent with 120 children, for lists that span several pages.

@@ -32,7 +32,7 @@ function isSupervising(user) {
 
 // The sessions a user sees as their own, not completed, soonest first (running ones lead).
 function sessionsOf(store, user) {
-    const open = store.data.classSessions.filter((s) => s.status !== 'COMPLETED');
+    const open = store.data.classSessions.filter((s) => s.status !== 'COMPLETED' && s.status !== 'CANCELLED');
     let mine = [];
     if (user.role === 'TEACHER') mine = open.filter((s) => s.teacherId === user.id);
     else if (user.role === 'STUDENT') {

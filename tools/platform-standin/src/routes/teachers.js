@@ -18,7 +18,8 @@ module.exports = function teacherRoutes(store) {
                 && s.status === 'COMPLETED').length + (profile.completedSessions ?? 0),
             displayedEarnings: profile.displayedEarnings ?? 0,
             withdrawableBalance: profile.withdrawableBalance ?? 0,
-            subjects: [...new Set(programs.flatMap((p) => p.subjects))],
+            // An approved teacher's subjects are those of the programs taught; before that, the profile's own.
+            subjects: programs.length > 0 ? [...new Set(programs.flatMap((p) => p.subjects))] : profile.subjects ?? [],
             referralCode: user.referralCode ?? null,
             isSupervisor: user.isSupervisor === true,
             isApproved: user.approvalStatus === 'APPROVED',

@@ -3,6 +3,7 @@
 // fresh copy, so a reset never sees changes made to an earlier one. Later areas add their records here.
 
 const { withTeachingDesk } = require('./seed_teaching_desk');
+const { withFamily } = require('./seed_family');
 
 const DEMO_PASSWORD = 'demo-pass-2025';
 const LEGAL_VERSION = '2025.1';
@@ -173,7 +174,7 @@ function demo() {
             guardianFullName: 'أحمد علي محمد الحداد', dynamicAccessCode: '615204',
         }),
     ];
-    return withTeachingDesk({
+    return withFamily(withTeachingDesk({
         users,
         scholarshipCodes: ['MINHA-2025'],
         legal: { version: LEGAL_VERSION, text: LEGAL_TEXT },
@@ -193,7 +194,7 @@ function demo() {
             mobile_home: { version: 1, payload: { roleSelectionSubtitle: 'منصتك التعليمية المتكاملة' } },
         },
         ...teachingData(),
-    });
+    }));
 }
 
 // The demo set plus a parent with 120 children, for lists that span several pages.

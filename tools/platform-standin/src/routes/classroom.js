@@ -19,6 +19,7 @@ const { extensions } = require('../control');
 const { requireRole } = require('../auth');
 const { ApiError, badRequest, notFound, sendData } = require('../http');
 const { reportViolation } = require('../sockets/sessions');
+const { recordViolation } = require('./family');
 
 const DEFAULT_MATERIAL_LIMIT = 20 * 1024 * 1024;
 const PDF_MAGIC = Buffer.from('%PDF-');
@@ -120,6 +121,7 @@ module.exports = function classroomRoutes(store) {
         if (typeof type !== 'string' || type === '') throw badRequest('نوع المخالفة مطلوب.');
         if (classSessionId !== undefined && typeof classSessionId !== 'string') throw badRequest('رقم الحصة غير صالح.');
         const id = `v-${store.nextNumber()}`;
+        recordViolation(store, { user: req.user, type, subject: typeof subject === 'string' ? subject : '' });
         await reportViolation(store, {
             sessionId: classSessionId, user: req.user, subject: typeof subject === 'string' ? subject : '', type,
         });

@@ -16,7 +16,7 @@ const ROUTES = [
     require('./routes/auth'), require('./routes/students'), require('./routes/platform'), require('./routes/programs'),
     require('./routes/rtc'), require('./routes/sessions'), require('./routes/teachers'), require('./routes/exams'),
     require('./routes/notifications'), require('./routes/classroom'), require('./routes/assignments'),
-    require('./routes/teacher_account'), require('./routes/family'),
+    require('./routes/teacher_account'), require('./routes/family'), require('./routes/enterprise'),
 ];
 
 function errorHandler(log) {

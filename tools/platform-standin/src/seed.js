@@ -4,6 +4,7 @@
 
 const { withTeachingDesk } = require('./seed_teaching_desk');
 const { withFamily } = require('./seed_family');
+const { withEnterprise } = require('./seed_enterprise');
 
 const DEMO_PASSWORD = 'demo-pass-2025';
 const LEGAL_VERSION = '2025.1';
@@ -174,7 +175,7 @@ function demo() {
             guardianFullName: 'أحمد علي محمد الحداد', dynamicAccessCode: '615204',
         }),
     ];
-    return withFamily(withTeachingDesk({
+    return withEnterprise(withFamily(withTeachingDesk({
         users,
         scholarshipCodes: ['MINHA-2025'],
         legal: { version: LEGAL_VERSION, text: LEGAL_TEXT },
@@ -194,7 +195,7 @@ function demo() {
             mobile_home: { version: 1, payload: { roleSelectionSubtitle: 'منصتك التعليمية المتكاملة' } },
         },
         ...teachingData(),
-    }));
+    })));
 }
 
 // The demo set plus a parent with 120 children, for lists that span several pages.

@@ -1,12 +1,11 @@
 'use strict';
-// Homework and grades: teachers set assignments for a class session of their programs, read the submissions,
+// Homework and grades: teachers set assignments for a class session of their programs (the sessions to choose
+// from are listed by GET /assessments/sessions, src/routes/enterprise.js), read the submissions,
 // open the handed-in files and grade them (the parent is told); students list their assignments and hand in up
 // to five files; teachers record subject scores and per-student notes on their programs' rosters.
 //
 //   GET   /assignments/mine                              teacher (paged): {id, title, programTitle, maxScore,
 //                                                        submissionsCount, dueAt}
-//   GET   /assessments/sessions                          teacher (paged): {id, programId, cohortId, status,
-//                                                        subject, startTime}
 //   POST  /assignments                                   teacher: {programId, sessionId, title, description?,
 //                                                        maxScore, dueAt?} -> the assignment
 //   GET   /assignments/{id}/submissions                  teacher: [{id, studentName, academicId, fileCount, note,
@@ -31,6 +30,7 @@ const multer = require('multer');
 const { extensions } = require('../control');
 const { requireRole } = require('../auth');
 const { ApiError, badRequest, conflict, forbidden, notFound, sendData, sendPage } = require('../http');
+const { emitEnterprise } = require('../sockets/enterprise');
 
 const MAX_FILES = 5;
 const MAX_FILE_BYTES = 10 * 1024 * 1024;
@@ -127,15 +127,6 @@ module.exports = function assignmentRoutes(store) {
         })));
     });
 
-    router.get('/assessments/sessions', teachers, (req, res) => {
-        const mine = store.data.classSessions.filter((s) => s.teacherId === req.user.id)
-            .sort((a, b) => b.startTime.localeCompare(a.startTime));
-        sendPage(req, res, mine.map((s) => ({
-            id: s.id, programId: s.programId, cohortId: s.cohortId ?? null, status: s.status, subject: s.subject,
-            startTime: s.startTime,
-        })));
-    });
-
     router.post('/assignments', teachers, (req, res) => {
         const body = isObject(req.body) ? req.body : {};
         const program = ownProgram(store, req, body.programId);
@@ -180,6 +171,7 @@ module.exports = function assignmentRoutes(store) {
         submission.score = body.score;
         submission.feedback = text(body.feedback) || null;
         const student = studentOf(store, submission.studentId);
+        if (student?.parentId) emitEnterprise(store, student.parentId, 'homework:graded', { submissionId: submission.id });
         notify(store, student?.parentId, 'تقييم واجب',
             `حصل ${student?.name ?? 'ابنك'} على ${body.score} من ${assignment.maxScore} في «${assignment.title}».`);
         sendData(res, submissionRecord(store, submission));

@@ -59,8 +59,11 @@ module.exports = function sessionRoutes(store) {
 
     router.get('/supervisor/classes', (req, res) => {
         if (!isSupervising(req.user)) throw forbidden('لا تملك صلاحية الوصول إلى هذه الخدمة.');
-        const live = store.data.classSessions.filter((s) => s.status === 'LIVE');
-        sendData(res, live.map((s) => sessionRecord(store, s)));
+        // Running classes first, then the scheduled ones, soonest first.
+        const listed = store.data.classSessions.filter((s) => s.status === 'LIVE' || s.status === 'SCHEDULED')
+            .sort((a, b) => (a.status === 'LIVE' ? 0 : 1) - (b.status === 'LIVE' ? 0 : 1)
+                || a.startTime.localeCompare(b.startTime));
+        sendData(res, listed.map((s) => sessionRecord(store, s)));
     });
 
     router.post('/sessions', requireRole('TEACHER'), (req, res) => {
@@ -72,11 +75,18 @@ module.exports = function sessionRoutes(store) {
         }
         const start = typeof body.startTime === 'string' ? new Date(body.startTime) : null;
         if (!start || Number.isNaN(start.getTime())) throw badRequest('وقت البدء غير صالح.');
+        let cohortId = null;
+        if (body.cohortId !== undefined && body.cohortId !== null) {
+            const cohort = (store.data.cohorts ?? []).find((c) => c.id === body.cohortId && c.programId === program.id);
+            if (!cohort) throw badRequest('الشعبة ليست من شعب هذا البرنامج.');
+            if (!cohort.gender || cohort.state === 'FORMING') throw badRequest('الشعبة لم تكتمل بعد.');
+            cohortId = cohort.id;
+        }
         const id = `s-${store.nextNumber()}`;
         const session = {
             id, programId: program.id, subject: body.subject, teacherId: req.user.id, status: 'SCHEDULED',
             startTime: start.toISOString(), quadrantBlock: Number.isInteger(body.quadrantBlock) ? body.quadrantBlock : 1,
-            agoraChannel: `room-${id}`,
+            agoraChannel: `room-${id}`, cohortId: cohortId ?? `cohort-${program.id}`,
         };
         store.data.classSessions.push(session);
         sendData(res, sessionRecord(store, session), 201);

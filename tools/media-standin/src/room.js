@@ -59,12 +59,17 @@ class Room {
       sid: this.sid,
       name: this.name,
       creationTime: BigInt(Math.floor(this.createdAt / 1000)),
-      numParticipants: this.participants.size,
+      numParticipants: [...this.participants.values()].filter((p) => !p.hidden).length,
     });
   }
 
   others(participant) {
     return [...this.participants.values()].filter((p) => p !== participant);
+  }
+
+  // The others as a participant sees them: hidden participants (observers) are never shown to anyone.
+  visibleOthers(participant) {
+    return this.others(participant).filter((p) => !p.hidden);
   }
 
   join(participant) {
@@ -88,6 +93,7 @@ class Room {
   }
 
   broadcastUpdate(changed) {
+    if (changed.hidden) return;
     for (const other of this.others(changed)) {
       other.send("update", new proto.ParticipantUpdate({ participants: [changed.info()] }));
     }
@@ -253,8 +259,15 @@ class Participant {
   // The server changed what this participant may do: it and the others are told; without the right to publish
   // its tracks are unpublished (the others' subscriptions to them end), and the participant hears of each with
   // track_unpublished, so that it publishes anew once the right comes back.
+  // A hidden participant (an observer) stays hidden and never publishes, whatever the update says.
+  get hidden() {
+    return this.permission?.hidden === true;
+  }
+
   setPermission(permission) {
+    const hidden = this.hidden;
     this.permission = new proto.ParticipantPermission(permission);
+    if (hidden) Object.assign(this.permission, { hidden: true, canPublish: false, canPublishData: false });
     if (!this.permission.canPublish && this.tracks.size > 0) {
       const unpublished = [...this.tracks.values()];
       for (const track of unpublished) track.track.stop?.();

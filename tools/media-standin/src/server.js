@@ -179,10 +179,13 @@ server.on("upgrade", async (request, socket, head) => {
 });
 
 function onJoin(ws, { claims, grant, joinRequest }) {
+  // A hidden participant (the platform's observers) is never shown to the others and never publishes.
+  const hidden = grant.hidden === true;
   const permission = new proto.ParticipantPermission({
     canSubscribe: grant.canSubscribe !== false,
-    canPublish: grant.canPublish !== false,
-    canPublishData: grant.canPublishData !== false,
+    canPublish: !hidden && grant.canPublish !== false,
+    canPublishData: !hidden && grant.canPublishData !== false,
+    hidden,
   });
   const participant = new Participant({
     identity: claims.sub,
@@ -193,7 +196,7 @@ function onJoin(ws, { claims, grant, joinRequest }) {
     log,
   });
   const room = roomNamed(grant.room);
-  log(`${participant.identity} joins ${room.name} (publish ${permission.canPublish})`);
+  log(`${participant.identity} joins ${room.name} (publish ${permission.canPublish}${hidden ? ", hidden" : ""})`);
 
   participant.room = room;
   participant.send(
@@ -201,7 +204,7 @@ function onJoin(ws, { claims, grant, joinRequest }) {
     new proto.JoinResponse({
       room: room.info(),
       participant: participant.info(),
-      otherParticipants: room.others(participant).map((p) => p.info()),
+      otherParticipants: room.visibleOthers(participant).map((p) => p.info()),
       serverVersion: "1.8.0",
       iceServers: [],
       subscriberPrimary: true,

@@ -1,8 +1,9 @@
 'use strict';
 // Media room tokens: GET /rtc/token?channelName=…&role=publisher|subscriber gives the media server's address
 // and a LiveKit room token for the signed-in user. The session's teacher may publish everything; a student
-// publishes only what the per-room grant table allows (nothing until the teacher grants it). The classroom
-// events drive the table through `setGrant`.
+// publishes only what the per-room grant table allows (nothing until the teacher grants it); an observer (any
+// other user who is not a student) is hidden and publishes nothing. The classroom events drive the table through
+// `setGrant`.
 const express = require('express');
 const { AccessToken, RoomServiceClient } = require('livekit-server-sdk');
 const { badRequest, sendData } = require('../http');
@@ -77,8 +78,12 @@ module.exports = function rtcRoutes(store) {
             const r = room(store, channelName);
             if (user.role === 'TEACHER' && r.teacherId === null) r.teacherId = user.id;
             const isTeacher = r.teacherId === user.id;
-            const grant = isTeacher ? { mic: true, cam: true } : (r.grants.get(user.id) ?? { mic: false, cam: false });
-            const mayPublish = publisher && (isTeacher || grant.mic || grant.cam);
+            // Anyone else who is not a student (a supervisor, or a supervising teacher in another teacher's class)
+            // observes: hidden from the room's participant lists and never publishing, whatever it asked for.
+            const observer = !isTeacher && user.role !== 'STUDENT';
+            const grant = isTeacher ? { mic: true, cam: true }
+                : (observer ? { mic: false, cam: false } : (r.grants.get(user.id) ?? { mic: false, cam: false }));
+            const mayPublish = !observer && publisher && (isTeacher || grant.mic || grant.cam);
 
             const uid = mediaUid(store, user.id);
             const token = new AccessToken(apiKey, apiSecret, {
@@ -91,13 +96,14 @@ module.exports = function rtcRoutes(store) {
                 roomJoin: true,
                 canSubscribe: true,
                 canPublish: mayPublish,
-                canPublishData: true,
+                canPublishData: !observer,
+                hidden: observer,
             });
             const answer = {
                 appId: MEDIA_URL(),
                 token: await token.toJwt(),
                 uid,
-                canPublish: isTeacher || publisher,
+                canPublish: !observer && (isTeacher || publisher),
                 mic: grant.mic,
                 cam: grant.cam,
             };

@@ -189,7 +189,15 @@ function registerSessions(nsp, store) {
             if (!sessionId) return null;
             return socket.rooms.has(roomOf(sessionId)) || membersOf(state, sessionId).has(user.id) ? sessionId : null;
         };
-        const teacherIn = (payload) => (user.role === 'TEACHER' ? joined(payload) : null);
+        // The class's own teacher, when the data names one; an unknown session takes any teacher.
+        const teachesIt = (sessionId) => {
+            const record = store.data.classSessions?.find((s) => s?.id === sessionId);
+            return user.role === 'TEACHER' && (!record?.teacherId || record.teacherId === user.id);
+        };
+        const teacherIn = (payload) => {
+            const sessionId = joined(payload);
+            return sessionId && teachesIt(sessionId) ? sessionId : null;
+        };
         const studentIn = (payload) => (user.role === 'STUDENT' ? joined(payload) : null);
 
         socket.on('session:join', async (...args) => {
@@ -272,7 +280,12 @@ function registerSessions(nsp, store) {
             socket.to(roomOf(sessionId)).emit(event, { sessionId, userId: user.id, ...fields });
             await broadcastRoster(store, sessionId);
         };
-        const announcer = (payload) => (user.role === 'SUPERVISOR' ? null : joined(payload));
+        // Observers (supervisors, and teachers in another teacher's class) announce nothing.
+        const announcer = (payload) => {
+            const sessionId = joined(payload);
+            if (!sessionId || user.role === 'SUPERVISOR' || (user.role === 'TEACHER' && !teachesIt(sessionId))) return null;
+            return sessionId;
+        };
         socket.on('hand:raise', relay('hand:raise', studentIn, () => ({ handRaised: true })));
         socket.on('hand:lower', relay('hand:lower', studentIn, () => ({ handRaised: false })));
         socket.on('media:state', relay('media:state', announcer,

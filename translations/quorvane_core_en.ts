@@ -147,6 +147,17 @@
     </message>
 </context>
 <context>
+    <name>LoadStatePanel</name>
+    <message>
+        <source>إعادة المحاولة</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>تعذّر تحميل البيانات: %1</source>
+        <translation>Couldn't load the data: %1</translation>
+    </message>
+</context>
+<context>
     <name>Money</name>
     <message>
         <source>%1 ريال</source>

@@ -48,20 +48,12 @@
         <translation>Weekly exam</translation>
     </message>
     <message>
-        <source>إعادة المحاولة</source>
-        <translation>Try again</translation>
-    </message>
-    <message>
         <source>لا توجد حصص قادمة حالياً.</source>
         <translation>No upcoming classes right now.</translation>
     </message>
     <message>
         <source>لا توجد اختبارات متاحة حالياً.</source>
         <translation>No exams available right now.</translation>
-    </message>
-    <message>
-        <source>تعذّر تحميل البيانات: %1</source>
-        <translation>Couldn't load the data: %1</translation>
     </message>
 </context>
 <context>
@@ -77,10 +69,6 @@
     <message>
         <source>إليك ملخص أدائك المالي والأكاديمي لهذا الأسبوع</source>
         <translation>Here is your financial and teaching summary for this week</translation>
-    </message>
-    <message>
-        <source>إعادة المحاولة</source>
-        <translation>Try again</translation>
     </message>
     <message>
         <source>الحصص المجدولة</source>
@@ -117,10 +105,6 @@
     <message>
         <source>المدرس</source>
         <translation>Teacher</translation>
-    </message>
-    <message>
-        <source>تعذّر تحميل البيانات: %1</source>
-        <translation>Couldn't load your data: %1</translation>
     </message>
     <message>
         <source>اختر المادة</source>

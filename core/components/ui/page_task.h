@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -28,6 +29,52 @@ template <typename T, typename Done, typename Failed>
 void startTask(QObject* page, QCoro::Task<T> task, Done done, Failed failed);
 
 namespace pagetask::detail {
+struct BusyAccess;
+}
+
+// A page's "working" state, for pages that allow one piece of work at a time (a send button, a start button).
+// The startTask overload that takes it sets it when the work starts and clears it when the work ends, however it
+// ends: success, failure, or `done` throwing. `changed` runs on both edges, so the page can redraw its buttons.
+// The flag is a member of the page it guards: once the page is gone nothing touches it.
+class BusyFlag {
+public:
+    BusyFlag() = default;
+    explicit BusyFlag(std::function<void(bool busy)> changed)
+        : _changed(std::move(changed)) {}
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+    bool isBusy() const { return _busy; }
+    explicit operator bool() const { return _busy; }
+    void setChanged(std::function<void(bool busy)> changed) { _changed = std::move(changed); }
+
+private:
+    friend struct pagetask::detail::BusyAccess;
+
+    void _set(bool busy) {
+        if (_busy == busy)
+            return;
+        _busy = busy;
+        if (_changed)
+            _changed(busy);
+    }
+
+    bool _busy = false;
+    std::function<void(bool)> _changed;
+};
+
+// The same, guarded by `busy`: while it is set nothing starts and the call returns false. `makeTask` makes the
+// task only once the guard lets it through (a task starts running as soon as it is made, so a refused second
+// press must not make one):
+//
+//     startTask(this, _sending, [this] { return _auth.sendOtp(_phone->text(), purpose); },
+//               [this](OtpSendResult sent) { ... }, [this](const QString& error) { _error->setError(error); });
+//
+// `busy` is cleared before `done` or `failed` runs, so either may start the next piece of work.
+template <typename MakeTask, typename Done, typename Failed>
+bool startTask(QObject* page, BusyFlag& busy, MakeTask makeTask, Done done, Failed failed);
+
+namespace pagetask::detail {
 
 template <typename Failed> void fail(Failed& failed, const std::exception_ptr& failure) {
     if constexpr (std::is_invocable_v<Failed&, std::exception_ptr>)
@@ -36,8 +83,13 @@ template <typename Failed> void fail(Failed& failed, const std::exception_ptr& f
         failed(errorText(failure));
 }
 
+struct BusyAccess {
+    static void set(BusyFlag& busy, bool value) { busy._set(value); }
+};
+
+// Runs `task` for `page`; `busy` (when given) belongs to the page and is cleared as soon as the task has ended.
 template <typename T, typename Done, typename Failed>
-QCoro::Task<> run(QPointer<QObject> page, QCoro::Task<T> task, Done done, Failed failed) {
+QCoro::Task<> run(QPointer<QObject> page, BusyFlag* busy, QCoro::Task<T> task, Done done, Failed failed) {
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
         try {
@@ -47,6 +99,8 @@ QCoro::Task<> run(QPointer<QObject> page, QCoro::Task<T> task, Done done, Failed
         }
         if (!page)
             co_return;
+        if (busy)
+            BusyAccess::set(*busy, false);
         if (!failure) {
             try {
                 done();
@@ -64,6 +118,8 @@ QCoro::Task<> run(QPointer<QObject> page, QCoro::Task<T> task, Done done, Failed
         }
         if (!page)
             co_return;
+        if (busy)
+            BusyAccess::set(*busy, false);
         if (!failure) {
             try {
                 done(std::move(*value));
@@ -83,6 +139,26 @@ QCoro::Task<> run(QPointer<QObject> page, QCoro::Task<T> task, Done done, Failed
 template <typename T, typename Done, typename Failed>
 void startTask(QObject* page, QCoro::Task<T> task, Done done, Failed failed) {
     // The runner owns the task and finishes on its own; nothing waits for it.
-    (void)pagetask::detail::run<T, Done, Failed>(QPointer<QObject>(page), std::move(task), std::move(done),
+    (void)pagetask::detail::run<T, Done, Failed>(QPointer<QObject>(page), nullptr, std::move(task), std::move(done),
                                                  std::move(failed));
+}
+
+template <typename MakeTask, typename Done, typename Failed>
+bool startTask(QObject* page, BusyFlag& busy, MakeTask makeTask, Done done, Failed failed) {
+    using pagetask::detail::BusyAccess;
+    using Task = std::invoke_result_t<MakeTask&>;
+    if (busy.isBusy())
+        return false;
+    BusyAccess::set(busy, true);
+    std::optional<Task> task;
+    try {
+        task.emplace(makeTask());
+    } catch (...) {
+        // Failed before it began: the work is over already.
+        BusyAccess::set(busy, false);
+        pagetask::detail::fail(failed, std::current_exception());
+        return true;
+    }
+    (void)pagetask::detail::run(QPointer<QObject>(page), &busy, std::move(*task), std::move(done), std::move(failed));
+    return true;
 }

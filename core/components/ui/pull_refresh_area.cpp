@@ -1,5 +1,6 @@
 #include "core/components/ui/pull_refresh_area.h"
 
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/spinner.h"
 
 #include <QChildEvent>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
+#include <optional>
 
 namespace {
 constexpr int kIndicatorSize = 28;
@@ -66,16 +68,31 @@ bool PullRefreshArea::_atTop() const {
 void PullRefreshArea::pull() {
     const int number = ++_pulls;
     _setRefreshing(true);
-    (void)_run(number);
+    if (!_action) {
+        _pullEnded(number);
+        return;
+    }
+    std::optional<QCoro::Task<>> task;
+    try {
+        task.emplace(_action());
+    } catch (...) {
+        _pullFailed(number, errorText(std::current_exception()));
+        return;
+    }
+    startTask(
+        this, std::move(*task), [this, number] { _pullEnded(number); },
+        [this, number](const QString& error) { _pullFailed(number, error); });
 }
 
-QCoro::Task<> PullRefreshArea::_run(int pull) {
-    QPointer<PullRefreshArea> self(this);
-    if (_action)
-        co_await _action();
+void PullRefreshArea::_pullEnded(int pull) {
     // The indicator belongs to the latest pull.
-    if (self && pull == self->_pulls)
-        self->_setRefreshing(false);
+    if (pull == _pulls)
+        _setRefreshing(false);
+}
+
+void PullRefreshArea::_pullFailed(int pull, const QString& error) {
+    _pullEnded(pull);
+    Q_EMIT refreshFailed(error);
 }
 
 void PullRefreshArea::_setRefreshing(bool refreshing) {

@@ -23,7 +23,8 @@ public:
 
     explicit PullRefreshArea(QWidget* parent = nullptr);
 
-    // The action a pull runs; it must not fail (a page's loads record their own failures).
+    // The action a pull runs. A page's loads record their own failures; should the action fail all the same, the
+    // indicator stops and refreshFailed() reports it.
     void setRefreshAction(std::function<QCoro::Task<>()> action) { _action = std::move(action); }
     // Pulls so far, and whether the indicator shows.
     int pulls() const { return _pulls; }
@@ -40,6 +41,8 @@ public:
 
 Q_SIGNALS:
     void refreshingChanged(bool refreshing);
+    // The refresh action failed (its display text).
+    void refreshFailed(const QString& error);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,7 +51,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<> _run(int pull);
+    void _pullEnded(int pull);
+    void _pullFailed(int pull, const QString& error);
     void _watch(QObject* object);
     bool _atTop() const;
     void _setRefreshing(bool refreshing);

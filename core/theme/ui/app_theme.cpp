@@ -108,6 +108,17 @@ QFrame[roleTile="navy"] QLabel#roleTileFallbackIcon { color: %2; }
              css(withAlpha(colors.navy, 0.25)), css(withAlpha(colors.navy, 0.12)));
 }
 
+// The blocks that show a load: its failure, an empty answer's note, grey lines, a home's greeting.
+QString loadedBlockRules(const ThemeColors& colors) {
+    return QStringLiteral(R"(
+QLabel[loadError="true"] { color: %1; font-size: 12px; }
+QLabel[emptyNote="true"] { color: %2; padding: 12px; }
+QLabel[note="true"] { color: %2; }
+QLabel[greeting="true"] { color: %3; font-size: 18pt; font-weight: bold; }
+)")
+        .arg(css(themecolors::danger), css(themecolors::note), css(colors.navy));
+}
+
 } // namespace
 
 AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont) {
@@ -229,6 +240,7 @@ QCheckBox:focus { border-color: %3; }
             .arg(css(withAlpha(colors.primary, 0.16)), css(QColor::fromRgba(0xF0323232)), css(themecolors::muted),
                  css(themecolors::error), css(withAlpha(themecolors::onSurface, 0.25)));
     theme.styleSheet += displayComponentRules(colors);
+    theme.styleSheet += loadedBlockRules(colors);
     theme.styleSheet += pieceRules(colors);
     return theme;
 }

@@ -41,6 +41,9 @@ struct ThemeColors {
 // - choice chips: a QPushButton with chip=true, selected=true while chosen (fixed teal, whatever the branding);
 // - account-type tiles: a QFrame with roleTile="primary" or "navy" (the tint of its square, border and icon);
 // - the platform notice: a QFrame named "platformNoticeStrip" (the secondary colour).
+// - loaded blocks of pages (core/components/ui/load_state_panel.h, the role homes): loadError=true (a load's
+//   failure, small, in the danger red), emptyNote=true (an empty answer's note, grey, padded), note=true (a grey
+//   line), greeting=true (a home's greeting, navy, 18 pt, bold).
 // Every control that takes the keyboard's focus shows a 2 px ring in the primary colour (white in the title bar,
 // navy on raised buttons); applyAppTheme also makes Return and Enter press a focused button, as space does.
 struct AppTheme {
@@ -62,6 +65,18 @@ inline const QColor chipSelected = QColor::fromRgba(0xFF0F7C82);
 inline const QColor chipBorder = QColor::fromRgba(0xFFE0E0E0);
 inline const QColor chipLabel = QColor::fromRgba(0xFF1B1F24);
 inline const QColor chipFocus = QColor::fromRgba(0xFF0B2545);
+// The fixed colours of list cards and loaded blocks, whatever the branding: something live or done (green), a
+// load that failed (red), a note (grey), and the gold of the homes' icons.
+inline const QColor success = QColor::fromRgba(0xFF2E7D32);
+inline const QColor danger = QColor::fromRgba(0xFFD32F2F);
+inline const QColor note = QColor::fromRgba(0xFF757575);
+inline const QColor gold = QColor::fromRgba(0xFFC9A44C);
+
+// `colour` at `alpha` (0 to 1): the faint ground under an icon of that colour.
+inline QColor faint(QColor colour, qreal alpha) {
+    colour.setAlphaF(alpha);
+    return colour;
+}
 } // namespace themecolors
 
 AppTheme buildAppTheme(const ThemeColors& colors, const QFont& textFont);

@@ -42,7 +42,8 @@ QCoro::Task<bool> signIn(AuthProvider& auth, bool reset, bool activation, QStrin
 StudentAccessCodeScreen::StudentAccessCodeScreen(AuthProvider& auth, AppRouter& router, QWidget* parent)
     : PageScaffold(tr("دخول الطالب"), parent)
     , _auth(auth)
-    , _router(router) {
+    , _router(router)
+    , _busy([this](bool busy) { _busyChanged(busy); }) {
     setObjectName(QStringLiteral("StudentAccessCodeScreen"));
 
     auto* body = new CenteredColumn(entrypage::kColumnWidth);
@@ -198,8 +199,7 @@ void StudentAccessCodeScreen::_modeChanged() {
     _modeSeparator->setVisible(!activation);
 }
 
-void StudentAccessCodeScreen::_setBusy(bool busy) {
-    _busy = busy;
+void StudentAccessCodeScreen::_busyChanged(bool busy) {
     _submitButton->setEnabled(!busy);
     _activationButton->setEnabled(!busy);
     _resetButton->setEnabled(!busy);
@@ -210,10 +210,10 @@ void StudentAccessCodeScreen::_updateSubmitLabel() {
     const bool reset = _resetMode;
     const bool activation = _activationMode && !reset;
     // While busy the button says what is going on instead of showing a spinner.
-    _submitButton->setLabel(_busy        ? tr("جارٍ التحقق…")
-                            : reset      ? tr("حفظ كلمة المرور والدخول")
-                            : activation ? tr("تفعيل الحساب")
-                                         : tr("دخول"));
+    _submitButton->setLabel(_busy.isBusy() ? tr("جارٍ التحقق…")
+                            : reset        ? tr("حفظ كلمة المرور والدخول")
+                            : activation   ? tr("تفعيل الحساب")
+                                           : tr("دخول"));
 }
 
 void StudentAccessCodeScreen::_submit() {
@@ -221,7 +221,6 @@ void StudentAccessCodeScreen::_submit() {
         return;
     if (!TextField::validateAll({_identifier, _password, _confirmation}))
         return;
-    _setBusy(true);
     _error->clear();
 
     const QString first = _identifier->text();
@@ -229,9 +228,9 @@ void StudentAccessCodeScreen::_submit() {
     const bool reset = _resetMode;
     const bool activation = _activationMode && !reset;
     startTask(
-        this, signIn(_auth, reset, activation, first, password),
+        this, _busy,
+        [this, reset, activation, first, password] { return signIn(_auth, reset, activation, first, password); },
         [this, activation](bool signedIn) {
-            _setBusy(false);
             if (signedIn) {
                 // The redirect may already have brought the student home.
                 goAfterSignIn(_router, kStudentHome);
@@ -239,10 +238,7 @@ void StudentAccessCodeScreen::_submit() {
             }
             _showError(tr("رمز الدخول غير صالح"), activation);
         },
-        [this, activation](const QString& error) {
-            _setBusy(false);
-            _showError(error, activation);
-        });
+        [this, activation](const QString& error) { _showError(error, activation); });
 }
 
 void StudentAccessCodeScreen::_showError(const QString& error, bool activation) {

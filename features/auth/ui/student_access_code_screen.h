@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_task.h"
 
 class AppRouter;
 class AuthProvider;
@@ -23,7 +24,7 @@ public:
 
     bool activationMode() const { return _activationMode; }
     bool resetMode() const { return _resetMode; }
-    bool isBusy() const { return _busy; }
+    bool isBusy() const { return _busy.isBusy(); }
     QString errorText() const;
 
 protected:
@@ -33,7 +34,7 @@ private:
     void _toggleActivation();
     void _toggleReset();
     void _modeChanged();
-    void _setBusy(bool busy);
+    void _busyChanged(bool busy);
     void _updateSubmitLabel();
     void _submit();
     void _showError(const QString& error, bool activation);
@@ -42,7 +43,7 @@ private:
     AppRouter& _router;
     bool _activationMode = false;
     bool _resetMode = false;
-    bool _busy = false;
+    BusyFlag _busy;
     bool _shown = false;
 
     QLabel* _explanation;

@@ -207,6 +207,7 @@ OnboardingChildSetupScreen::OnboardingChildSetupScreen(AuthProvider& auth, Stude
     column->addWidget(_saveError);
     _finishButton = BusyButton::raised(_addingChild ? tr("إضافة الطالب") : tr("متابعة إلى لوحة التحكم"),
                                        QStringLiteral("finishButton"));
+    _saving.setChanged([this](bool saving) { _finishButton->setBusy(saving); });
     column->addWidget(_finishButton);
     column->addStretch(1);
 
@@ -286,11 +287,6 @@ void OnboardingChildSetupScreen::_renderPrograms() {
     _more->setVisible(_programs->moreAvailable() && !loading);
 }
 
-void OnboardingChildSetupScreen::_setSaving(bool saving) {
-    _saving = saving;
-    _finishButton->setBusy(saving);
-}
-
 void OnboardingChildSetupScreen::_finish() {
     if (_saving)
         return;
@@ -306,21 +302,18 @@ void OnboardingChildSetupScreen::_finish() {
         _guardianName->edit()->setFocus();
         return;
     }
-    _setSaving(true);
     _saveError->clear();
     startTask(
-        this,
-        _auth.createChild(_curriculum, _gender, _gradeLevel(), guardianName, _relationCode(), childName,
-                          _scholarship->text()),
+        this, _saving,
+        [this, childName, guardianName] {
+            return _auth.createChild(_curriculum, _gender, _gradeLevel(), guardianName, _relationCode(), childName,
+                                     _scholarship->text());
+        },
         [this](const StudentChildModel&) {
-            _setSaving(false);
             if (_addingChild && _router.canPop())
                 _router.pop();
             else
                 _router.go(kParentHome);
         },
-        [this](const QString& error) {
-            _saveError->setError(error);
-            _setSaving(false);
-        });
+        [this](const QString& error) { _saveError->setError(error); });
 }

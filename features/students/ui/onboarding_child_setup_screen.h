@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_task.h"
 
 #include <QList>
 #include <QString>
@@ -43,7 +44,7 @@ public:
     int page() const;
     bool moreAvailable() const;
     bool isLoadingPrograms() const;
-    bool isSaving() const { return _saving; }
+    bool isSaving() const { return _saving.isBusy(); }
 
     // Trims, and joins the words with single spaces.
     static QString normalize(const QString& text);
@@ -58,7 +59,6 @@ private:
     void _selectGender(const QString& gender);
     void _selectCurriculum(const QString& curriculum);
     void _renderPrograms();
-    void _setSaving(bool saving);
     QString _gradeLevel() const;
     QString _relationCode() const;
 
@@ -69,7 +69,7 @@ private:
     QString _gender;
     QString _curriculum;
     EligibleProgramListModel* _programs;
-    bool _saving = false;
+    BusyFlag _saving;
 
     TextField* _scholarship;
     QComboBox* _relation;

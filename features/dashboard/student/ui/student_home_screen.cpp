@@ -1,13 +1,15 @@
 #include "features/dashboard/student/ui/student_home_screen.h"
 
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/ui/card_list_view.h"
+#include "core/components/ui/dashboard_frame.h"
+#include "core/components/ui/load_state_panel.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/premium_card.h"
 #include "core/components/ui/pull_refresh_area.h"
 #include "core/components/ui/section_title.h"
 #include "core/components/ui/spinner.h"
 #include "core/router/app_router.h"
+#include "core/theme/ui/app_theme.h"
 #include "core/utils/bidi_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
@@ -17,31 +19,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 
-namespace {
-constexpr int kColumnWidth = 820;
-const QColor kLiveGreen = QColor::fromRgba(0xFF2E7D32);
-const QColor kErrorRed = QColor::fromRgba(0xFFD32F2F);
-const QColor kGold = QColor::fromRgba(0xFFC9A44C);
-const QColor kGrey = QColor::fromRgba(0xFF757575);
-
-QColor faint(QColor colour, qreal alpha) {
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
-QLabel* greyNote(const QString& name) {
-    auto* note = new QLabel;
-    note->setObjectName(name);
-    note->setAlignment(Qt::AlignCenter);
-    note->setStyleSheet(QStringLiteral("color: #757575; padding: 12px;"));
-    return note;
-}
-} // namespace
+using themecolors::faint;
 
 StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hub, AppRouter& router,
                                      std::function<void()> openAssignments, QWidget* parent)
@@ -91,47 +72,18 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
 
     _sessionsTitle = new SectionTitle(QString());
     layout->addWidget(_sessionsTitle);
-    _spinner = new Spinner(32);
-    _spinner->setObjectName(QStringLiteral("sessionsSpinner"));
-    layout->addWidget(_spinner, 0, Qt::AlignHCenter);
-
-    _errorRow = new QWidget;
-    _errorRow->setObjectName(QStringLiteral("sessionsErrorRow"));
-    auto* errorLayout = new QHBoxLayout(_errorRow);
-    errorLayout->setContentsMargins(4, 0, 4, 0);
-    _errorText = new QLabel;
-    _errorText->setObjectName(QStringLiteral("sessionsError"));
-    _errorText->setTextFormat(Qt::PlainText);
-    _errorText->setWordWrap(true);
-    QFont small = _errorText->font();
-    if (small.pixelSize() > 0)
-        small.setPixelSize(std::max(11, small.pixelSize() - 2));
-    _errorText->setFont(small);
-    _errorText->setStyleSheet(QStringLiteral("color: %1;").arg(kErrorRed.name()));
-    _retry = new QPushButton;
-    _retry->setObjectName(QStringLiteral("sessionsRetry"));
-    _retry->setFlat(true);
-    _retry->setCursor(Qt::PointingHandCursor);
-    connect(_retry, &QPushButton::clicked, this, [this] { (void)_hub.retry(); });
-    errorLayout->addWidget(_errorText);
-    errorLayout->addWidget(_retry);
-    errorLayout->addStretch(1);
-    layout->addWidget(_errorRow);
-
-    _noSessions = greyNote(QStringLiteral("noSessionsNote"));
-    layout->addWidget(_noSessions);
-
     _sessionsList = new CardListView([this](const QModelIndex& index) {
         const bool live = index.data(ClassSessionListModel::IsLiveRole).toBool();
         CardContent card;
         card.icon = live ? QStringLiteral("lock_open") : QStringLiteral("lock");
-        card.iconColor = live ? kLiveGreen : kGrey;
-        card.iconGround = faint(live ? kLiveGreen : kGrey, 0.12);
+        const QColor colour = live ? themecolors::success : themecolors::note;
+        card.iconColor = colour;
+        card.iconGround = faint(colour, 0.12);
         card.title = index.data(ClassSessionListModel::HeadingRole).toString();
         card.subtitle =
             live ? tr("متاحة الآن - %1").arg(isolate(index.data(ClassSessionListModel::TeacherNameRole).toString()))
                  : tr("ستُفتح عندما يبدأها المدرس");
-        card.subtitleColor = live ? kLiveGreen : kGrey;
+        card.subtitleColor = colour;
         card.actionText = tr("دخول الحصة");
         card.actionEnabled = live;
         return card;
@@ -140,17 +92,23 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
     _sessionsList->setModel(_sessions);
     connect(_sessionsList, &CardListView::actionTriggered, this,
             [this](const QModelIndex& index) { _enterSession(index.row()); });
-    layout->addWidget(_sessionsList);
+    // The hub's load shows here once: its spinner and failure under the sessions' heading.
+    _sessionsPanel = new LoadStatePanel(_sessionsList);
+    _sessionsPanel->spinner()->setObjectName(QStringLiteral("sessionsSpinner"));
+    _sessionsPanel->errorRow()->setObjectName(QStringLiteral("sessionsErrorRow"));
+    _sessionsPanel->errorLabel()->setObjectName(QStringLiteral("sessionsError"));
+    _sessionsPanel->retryButton()->setObjectName(QStringLiteral("sessionsRetry"));
+    _sessionsPanel->emptyNote()->setObjectName(QStringLiteral("noSessionsNote"));
+    _sessionsPanel->setRetryTask([this] { return _hub.retry(); });
+    layout->addWidget(_sessionsPanel);
 
     _examsTitle = new SectionTitle(QString());
     layout->addWidget(_examsTitle);
-    _noExams = greyNote(QStringLiteral("noExamsNote"));
-    layout->addWidget(_noExams);
     _examsList = new CardListView([this](const QModelIndex& index) {
         CardContent card;
         card.icon = QStringLiteral("quiz");
-        card.iconColor = kGold;
-        card.iconGround = faint(kGold, 0.14);
+        card.iconColor = themecolors::gold;
+        card.iconGround = faint(themecolors::gold, 0.14);
         card.title = index.data(AvailableExamListModel::TitleRole).toString();
         // One arg() call: a "%1" inside a server text stays as it is.
         card.subtitle = tr("%1 - %2 أسئلة - %3")
@@ -166,12 +124,18 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
     _examsList->setModel(_exams);
     connect(_examsList, &CardListView::actionTriggered, this,
             [this](const QModelIndex& index) { _openExam(index.row()); });
-    layout->addWidget(_examsList);
+    _examsPanel = new LoadStatePanel(_examsList);
+    _examsPanel->setParts(LoadStatePanel::EmptyNotePart);
+    _examsPanel->emptyNote()->setObjectName(QStringLiteral("noExamsNote"));
+    layout->addWidget(_examsPanel);
     layout->addStretch(1);
 
-    _area = PullRefreshArea::aroundColumn(this, column, kColumnWidth, QStringLiteral("studentHomeContent"));
-    _area->setRefreshAction([this] { return _hub.loadStudent(); });
-    setBody(new BrandWatermark(_area, BrandWatermark::page()));
+    _frame = new DashboardFrame(this, column, QStringLiteral("studentHomeContent"));
+    _frame->setRefreshAction([this] { return _hub.loadStudent(); });
+    _frame->setLoader(
+        [this] { return _auth.status() == AuthStatus::authenticated ? _auth.userId().value_or(QString()) : QString(); },
+        [this](const QString& userId) { _hub.ensureLoaded(userId, false); });
+    setBody(_frame->body());
 
     connect(&_hub, &SessionsHubProvider::changed, this, &StudentHomeScreen::_redraw);
     connect(&_auth, &AuthProvider::changed, this, &StudentHomeScreen::_redraw);
@@ -190,9 +154,8 @@ void StudentHomeScreen::_retranslate() {
     _assignmentsLabel->setText(tr("الواجبات"));
     _sessionsTitle->setTitle(tr("الحصص القادمة"));
     _examsTitle->setTitle(tr("الاختبار الأسبوعي"));
-    _retry->setText(tr("إعادة المحاولة"));
-    _noSessions->setText(tr("لا توجد حصص قادمة حالياً."));
-    _noExams->setText(tr("لا توجد اختبارات متاحة حالياً."));
+    _sessionsPanel->setEmptyText(tr("لا توجد حصص قادمة حالياً."));
+    _examsPanel->setEmptyText(tr("لا توجد اختبارات متاحة حالياً."));
     _assignmentsArrow->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left")
                                                                     : QStringLiteral("chevron_right"));
     _redraw();
@@ -204,35 +167,19 @@ void StudentHomeScreen::changeEvent(QEvent* event) {
         _retranslate();
 }
 
-void StudentHomeScreen::showEvent(QShowEvent* event) {
-    PageScaffold::showEvent(event);
-    _ensureLoaded();
+PullRefreshArea* StudentHomeScreen::refreshArea() const {
+    return _frame->refreshArea();
 }
 
 void StudentHomeScreen::_redraw() {
     setTitle(greeting());
-    const bool loaded = _hub.isLoaded();
-    _spinner->setVisible(_hub.isLoading() && !loaded);
-    _errorRow->setVisible(_hub.error().has_value());
-    _errorText->setText(tr("تعذّر تحميل البيانات: %1").arg(isolate(_hub.error().value_or(QString()))));
-    _noSessions->setVisible(loaded && _hub.sessions().isEmpty());
-    _noExams->setVisible(loaded && _hub.exams().isEmpty());
-    _sessionsList->setVisible(_sessions->rowCount() > 0);
-    _examsList->setVisible(_exams->rowCount() > 0);
-    _ensureLoaded();
-}
-
-// After each redraw: the hub loads once per user, so asking again is cheap, and a different user who signed in
-// meanwhile gets their own data.
-void StudentHomeScreen::_ensureLoaded() {
-    if (_ensureQueued)
-        return;
-    _ensureQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        _ensureQueued = false;
-        if (_auth.status() == AuthStatus::authenticated)
-            _hub.ensureLoaded(_auth.userId(), false);
-    });
+    LoadStatus status{_hub.isLoading(), _hub.isLoaded(), _hub.error().value_or(QString()), _sessions->rowCount() == 0};
+    _sessionsPanel->setStatus(status);
+    status.empty = _exams->rowCount() == 0;
+    _examsPanel->setStatus(status);
+    // After each redraw: the hub loads once per user, so asking again is cheap, and a different user who signed
+    // in meanwhile gets their own data.
+    _frame->requestLoad();
 }
 
 void StudentHomeScreen::_enterSession(int row) {

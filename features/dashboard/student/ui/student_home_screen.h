@@ -10,11 +10,11 @@ class AuthProvider;
 class AvailableExamListModel;
 class CardListView;
 class ClassSessionListModel;
+class DashboardFrame;
+class LoadStatePanel;
 class PullRefreshArea;
 class QLabel;
-class QPushButton;
 class SessionsHubProvider;
-class Spinner;
 class PremiumCard;
 class SectionTitle;
 
@@ -34,19 +34,17 @@ public:
     CardListView* examsList() const { return _examsList; }
     ClassSessionListModel* sessionsModel() const { return _sessions; }
     AvailableExamListModel* examsModel() const { return _exams; }
-    PullRefreshArea* refreshArea() const { return _area; }
+    PullRefreshArea* refreshArea() const;
 
     // The greeting of the title bar.
     QString greeting() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void _redraw();
     void _retranslate();
-    void _ensureLoaded();
     void _enterSession(int row);
     void _openExam(int row);
     void _onRouteChanged();
@@ -57,21 +55,16 @@ private:
     std::function<void()> _openAssignments;
     ClassSessionListModel* _sessions;
     AvailableExamListModel* _exams;
-    PullRefreshArea* _area;
+    DashboardFrame* _frame;
     PremiumCard* _assignmentsCard;
     QLabel* _assignmentsLabel;
     QLabel* _assignmentsArrow;
     SectionTitle* _sessionsTitle;
     SectionTitle* _examsTitle;
-    Spinner* _spinner;
-    QWidget* _errorRow;
-    QLabel* _errorText;
-    QPushButton* _retry;
-    QLabel* _noSessions;
-    QLabel* _noExams;
     CardListView* _sessionsList;
     CardListView* _examsList;
-    bool _ensureQueued = false;
+    LoadStatePanel* _sessionsPanel;
+    LoadStatePanel* _examsPanel;
     // The weekly exam was opened from here; its closing reloads the student's data.
     bool _examOpen = false;
 };

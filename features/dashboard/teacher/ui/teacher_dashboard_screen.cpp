@@ -1,8 +1,9 @@
 #include "features/dashboard/teacher/ui/teacher_dashboard_screen.h"
 
-#include "core/branding/ui/brand_watermark.h"
 #include "core/components/ui/card_list_view.h"
+#include "core/components/ui/dashboard_frame.h"
 #include "core/components/ui/dialogs.h"
+#include "core/components/ui/load_state_panel.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/page_task.h"
 #include "core/components/ui/pull_refresh_area.h"
@@ -10,38 +11,25 @@
 #include "core/components/ui/spinner.h"
 #include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
+#include "core/theme/ui/app_theme.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/date_time.h"
-#include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
+
+using themecolors::faint;
 
 namespace {
-constexpr int kColumnWidth = 820;
-const QColor kTeal = QColor::fromRgba(0xFF0F7C82);
-const QColor kGold = QColor::fromRgba(0xFFC9A44C);
-const QColor kNavy = QColor::fromRgba(0xFF0B2545);
-const QColor kErrorRed = QColor::fromRgba(0xFFD32F2F);
-
-QColor faint(QColor colour, qreal alpha) {
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
 // The program of a row of the programs model.
 constexpr int kProgramIndexRole = Qt::UserRole + 1;
 } // namespace
@@ -60,7 +48,8 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
     , _dialogs(dialogs)
     , _sessions(new ClassSessionListModel(hub, this))
     , _scheduled(new QSortFilterProxyModel(this))
-    , _programs(new QStandardItemModel(this)) {
+    , _programs(new QStandardItemModel(this))
+    , _starting([this](bool) { _redraw(); }) {
     setObjectName(QStringLiteral("TeacherDashboardScreen"));
     // Only the classes that are not live yet are listed as scheduled.
     _scheduled->setSourceModel(_sessions);
@@ -84,75 +73,52 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
     _greeting = new QLabel;
     _greeting->setObjectName(QStringLiteral("teacherGreeting"));
     _greeting->setTextFormat(Qt::PlainText);
-    QFont big = _greeting->font();
-    big.setBold(true);
-    big.setPointSizeF(18);
-    _greeting->setFont(big);
-    _greeting->setStyleSheet(QStringLiteral("color: %1;").arg(kNavy.name()));
+    _greeting->setProperty("greeting", true);
     layout->addWidget(_greeting);
     _summary = new QLabel;
     _summary->setWordWrap(true);
-    _summary->setStyleSheet(QStringLiteral("color: #757575;"));
+    _summary->setProperty("note", true);
     layout->addWidget(_summary);
 
-    _spinner = new Spinner(32);
-    _spinner->setObjectName(QStringLiteral("teacherSpinner"));
-    layout->addWidget(_spinner, 0, Qt::AlignHCenter);
-
-    _errorRow = new QWidget;
-    _errorRow->setObjectName(QStringLiteral("teacherErrorRow"));
-    auto* errorLayout = new QHBoxLayout(_errorRow);
-    errorLayout->setContentsMargins(4, 0, 4, 0);
-    _errorText = new QLabel;
-    _errorText->setObjectName(QStringLiteral("teacherError"));
-    _errorText->setTextFormat(Qt::PlainText);
-    _errorText->setWordWrap(true);
-    _errorText->setStyleSheet(QStringLiteral("color: %1;").arg(kErrorRed.name()));
-    _retry = new QPushButton;
-    _retry->setObjectName(QStringLiteral("teacherRetry"));
-    _retry->setFlat(true);
-    _retry->setCursor(Qt::PointingHandCursor);
-    connect(_retry, &QPushButton::clicked, this, [this] { (void)_hub.retry(); });
-    errorLayout->addWidget(_errorText);
-    errorLayout->addWidget(_retry);
-    errorLayout->addStretch(1);
-    layout->addWidget(_errorRow);
+    // The hub's load: its spinner and failure once, under the summary.
+    _loadPanel = new LoadStatePanel;
+    _loadPanel->setParts(LoadStatePanel::SpinnerPart | LoadStatePanel::ErrorPart);
+    _loadPanel->spinner()->setObjectName(QStringLiteral("teacherSpinner"));
+    _loadPanel->errorRow()->setObjectName(QStringLiteral("teacherErrorRow"));
+    _loadPanel->errorLabel()->setObjectName(QStringLiteral("teacherError"));
+    _loadPanel->retryButton()->setObjectName(QStringLiteral("teacherRetry"));
+    _loadPanel->setRetryTask([this] { return _hub.retry(); });
+    layout->addWidget(_loadPanel);
 
     _scheduledTitle = new SectionTitle(QString());
     layout->addWidget(_scheduledTitle);
     _scheduledList = new CardListView([this](const QModelIndex& index) {
         CardContent card;
         card.icon = QStringLiteral("schedule");
-        card.iconColor = kGold;
-        card.iconGround = faint(kGold, 0.14);
+        card.iconColor = themecolors::gold;
+        card.iconGround = faint(themecolors::gold, 0.14);
         card.title = index.data(ClassSessionListModel::HeadingRole).toString();
         card.subtitle = formatTime(index.data(ClassSessionListModel::StartTimeRole).toDateTime());
         card.actionText = tr("بدء");
-        card.actionEnabled = !_starting;
+        card.actionEnabled = !_starting.isBusy();
         return card;
     });
     _scheduledList->setObjectName(QStringLiteral("scheduledList"));
     _scheduledList->setModel(_scheduled);
     connect(_scheduledList, &CardListView::actionTriggered, this, [this](const QModelIndex& index) {
-        if (!_starting)
-            (void)_startScheduled(index.data(ClassSessionListModel::IdRole).toString());
+        _startScheduled(index.data(ClassSessionListModel::IdRole).toString());
     });
     layout->addWidget(_scheduledList);
 
     _programsTitle = new SectionTitle(QString());
     layout->addWidget(_programsTitle);
-    _noPrograms = new QLabel;
-    _noPrograms->setObjectName(QStringLiteral("noProgramsNote"));
-    _noPrograms->setWordWrap(true);
-    _noPrograms->setAlignment(Qt::AlignCenter);
-    _noPrograms->setStyleSheet(QStringLiteral("color: #757575; padding: 12px;"));
-    layout->addWidget(_noPrograms);
     _programsList = new CardListView([this](const QModelIndex& index) {
         const int at = index.data(kProgramIndexRole).toInt();
         CardContent card;
         card.icon = QStringLiteral("videocam");
-        card.iconColor = kTeal;
-        card.iconGround = faint(kTeal, 0.12);
+        // The brand's primary colour (teal unless the branding says otherwise).
+        card.iconColor = palette().color(QPalette::Highlight);
+        card.iconGround = faint(card.iconColor, 0.12);
         if (at < 0 || at >= _hub.programs().size())
             return card;
         const TeacherProgram& program = _hub.programs().at(at);
@@ -164,22 +130,28 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
         if (!program.subjects.isEmpty())
             card.subtitle += QStringLiteral(" • ") + isolate(program.subjects.join(tr("، ")));
         card.actionText = tr("بدء الحصة");
-        card.actionEnabled = !_starting;
+        card.actionEnabled = !_starting.isBusy();
         return card;
     });
     _programsList->setObjectName(QStringLiteral("programsList"));
     _programsList->setModel(_programs);
     connect(_programsList, &CardListView::actionTriggered, this, [this](const QModelIndex& index) {
         const int at = index.data(kProgramIndexRole).toInt();
-        if (!_starting && at >= 0 && at < _hub.programs().size())
-            (void)_startProgramClass(_hub.programs().at(at));
+        if (at >= 0 && at < _hub.programs().size())
+            _startProgramClass(_hub.programs().at(at));
     });
-    layout->addWidget(_programsList);
+    _programsPanel = new LoadStatePanel(_programsList);
+    _programsPanel->setParts(LoadStatePanel::EmptyNotePart);
+    _programsPanel->emptyNote()->setObjectName(QStringLiteral("noProgramsNote"));
+    layout->addWidget(_programsPanel);
     layout->addStretch(1);
 
-    _area = PullRefreshArea::aroundColumn(this, column, kColumnWidth, QStringLiteral("teacherHomeContent"));
-    _area->setRefreshAction([this] { return _hub.loadTeacher(); });
-    setBody(new BrandWatermark(_area, BrandWatermark::page()));
+    _frame = new DashboardFrame(this, column, QStringLiteral("teacherHomeContent"));
+    _frame->setRefreshAction([this] { return _hub.loadTeacher(); });
+    _frame->setLoader(
+        [this] { return _auth.status() == AuthStatus::authenticated ? _auth.userId().value_or(QString()) : QString(); },
+        [this](const QString& userId) { _hub.ensureLoaded(userId, true); });
+    setBody(_frame->body());
 
     connect(&_hub, &SessionsHubProvider::changed, this, &TeacherDashboardScreen::_redraw);
     connect(&_auth, &AuthProvider::changed, this, &TeacherDashboardScreen::_redraw);
@@ -192,10 +164,9 @@ void TeacherDashboardScreen::_retranslate() {
     _supervisorButton->setToolTip(tr("واجهة المشرف"));
     _supervisorButton->setAccessibleName(tr("واجهة المشرف"));
     _summary->setText(tr("إليك ملخص أدائك المالي والأكاديمي لهذا الأسبوع"));
-    _retry->setText(tr("إعادة المحاولة"));
     _scheduledTitle->setTitle(tr("الحصص المجدولة"));
     _programsTitle->setTitle(tr("برامجي"));
-    _noPrograms->setText(tr("لم تُسند إليك برامج بعد. ستظهر هنا فور إسنادها من الإدارة."));
+    _programsPanel->setEmptyText(tr("لم تُسند إليك برامج بعد. ستظهر هنا فور إسنادها من الإدارة."));
     _redraw();
 }
 
@@ -205,18 +176,16 @@ void TeacherDashboardScreen::changeEvent(QEvent* event) {
         _retranslate();
 }
 
-void TeacherDashboardScreen::showEvent(QShowEvent* event) {
-    PageScaffold::showEvent(event);
-    _ensureLoaded();
+PullRefreshArea* TeacherDashboardScreen::refreshArea() const {
+    return _frame->refreshArea();
 }
 
 void TeacherDashboardScreen::_redraw() {
     _greeting->setText(tr("مرحباً، %1").arg(_auth.displayName() ? isolate(*_auth.displayName()) : tr("المدرس")));
     _supervisorButton->setVisible(_auth.isSupervisor());
-    const bool loaded = _hub.isLoaded();
-    _spinner->setVisible(_hub.isLoading() && !loaded);
-    _errorRow->setVisible(_hub.error().has_value());
-    _errorText->setText(tr("تعذّر تحميل البيانات: %1").arg(isolate(_hub.error().value_or(QString()))));
+    LoadStatus status{_hub.isLoading(), _hub.isLoaded(), _hub.error().value_or(QString()), _hub.programs().isEmpty()};
+    _loadPanel->setStatus(status);
+    _programsPanel->setStatus(status);
 
     // The programs, as rows that point into the hub's list (it is replaced whole on every load).
     if (_programs->rowCount() != _hub.programs().size()) {
@@ -231,85 +200,47 @@ void TeacherDashboardScreen::_redraw() {
     }
     _scheduledTitle->setVisible(_scheduled->rowCount() > 0);
     _scheduledList->setVisible(_scheduled->rowCount() > 0);
-    _noPrograms->setVisible(loaded && _hub.programs().isEmpty());
-    _programsList->setVisible(!_hub.programs().isEmpty());
     _scheduledList->viewport()->update();
-    _ensureLoaded();
+    _programsList->viewport()->update();
+    _frame->requestLoad();
 }
 
-void TeacherDashboardScreen::_ensureLoaded() {
-    if (_ensureQueued)
+void TeacherDashboardScreen::_startProgramClass(const TeacherProgram& program) {
+    if (_starting.isBusy())
         return;
-    _ensureQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        _ensureQueued = false;
-        if (_auth.status() == AuthStatus::authenticated)
-            _hub.ensureLoaded(_auth.userId(), true);
-    });
+    // The subject: the only one at once, else the teacher's choice.
+    if (program.subjects.size() == 1) {
+        _startClassFor(program, program.subjects.first());
+        return;
+    }
+    startTask(
+        this, _dialogs.choose(this, tr("اختر المادة"), program.subjects),
+        [this, program](std::optional<int> chosen) {
+            if (chosen && *chosen >= 0 && *chosen < program.subjects.size())
+                _startClassFor(program, program.subjects.at(*chosen));
+        },
+        [this](const QString& error) { _showStartFailure(error); });
 }
 
-QCoro::Task<> TeacherDashboardScreen::_startProgramClass(TeacherProgram program) {
-    QPointer<TeacherDashboardScreen> self(this);
-    // 1. The subject: the only one at once, else the teacher's choice.
-    std::optional<QString> subject;
-    if (program.subjects.size() == 1) {
-        subject = program.subjects.first();
-    } else {
-        const std::optional<int> chosen = co_await _dialogs.choose(this, tr("اختر المادة"), program.subjects);
-        if (chosen && *chosen >= 0 && *chosen < program.subjects.size())
-            subject = program.subjects.at(*chosen);
-    }
-    if (!self || !subject)
-        co_return;
-    // 2. The class of this program and subject that is live already, else a new one.
-    std::optional<ClassSessionModel> session;
+void TeacherDashboardScreen::_startClassFor(const TeacherProgram& program, const QString& subject) {
+    // The class of this program and subject that is live already, else a new one.
     for (const ClassSessionModel& candidate : _hub.sessions()) {
-        if (candidate.isLive && candidate.programId == program.id && candidate.subject == *subject) {
-            session = candidate;
-            break;
+        if (candidate.isLive && candidate.programId == program.id && candidate.subject == subject) {
+            _enterClass(candidate);
+            return;
         }
     }
-    if (session) {
-        _enterClass(*session);
-        co_return;
-    }
-    _starting = true;
-    _redraw();
-    std::optional<QString> failure;
-    try {
-        session = co_await _hub.startClass(program, *subject);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _starting = false;
-    _redraw();
-    if (failure)
-        _showStartFailure(*failure);
-    else
-        _enterClass(*session);
+    startTask(
+        this, _starting, [this, program, subject] { return _hub.startClass(program, subject); },
+        [this](const ClassSessionModel& session) { _enterClass(session); },
+        [this](const QString& error) { _showStartFailure(error); });
 }
 
-QCoro::Task<> TeacherDashboardScreen::_startScheduled(QString sessionId) {
-    QPointer<TeacherDashboardScreen> self(this);
-    _starting = true;
-    _redraw();
-    std::optional<ClassSessionModel> session;
-    std::optional<QString> failure;
-    try {
-        session = co_await _hub.goLive(sessionId);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _starting = false;
-    _redraw();
-    if (failure)
-        _showStartFailure(*failure);
-    else
-        _enterClass(*session);
+void TeacherDashboardScreen::_startScheduled(const QString& sessionId) {
+    startTask(
+        this, _starting, [this, sessionId] { return _hub.goLive(sessionId); },
+        [this](const ClassSessionModel& session) { _enterClass(session); },
+        [this](const QString& error) { _showStartFailure(error); });
 }
 
 void TeacherDashboardScreen::_enterClass(const ClassSessionModel& session) {

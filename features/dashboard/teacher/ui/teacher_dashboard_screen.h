@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_task.h"
 #include "features/live_classroom/models/class_session_model.h"
 
 #include <QCoro/QCoroTask>
@@ -10,16 +11,16 @@ class AppRouter;
 class AuthProvider;
 class CardListView;
 class ClassSessionListModel;
+class DashboardFrame;
 class Dialogs;
+class LoadStatePanel;
 class PullRefreshArea;
 class QLabel;
-class QPushButton;
 class QSortFilterProxyModel;
 class QStandardItemModel;
 class QToolButton;
 class SectionTitle;
 class SessionsHubProvider;
-class Spinner;
 
 // The signed-in teacher's home (/teacher): the greeting, the classes scheduled but not yet live (each can be
 // started), and the programs assigned to the teacher, each with "start the class" (which enters the class of
@@ -35,6 +36,9 @@ public:
 
     CardListView* scheduledList() const { return _scheduledList; }
     CardListView* programsList() const { return _programsList; }
+    PullRefreshArea* refreshArea() const;
+    // A class is being started (its buttons are off meanwhile).
+    bool isStarting() const { return _starting.isBusy(); }
     // The session whose class page is open on top of this one (ended when it closes).
     const std::optional<QString>& openClass() const { return _openClass; }
 
@@ -42,16 +46,15 @@ public:
     static QString formatTime(const QDateTime& time);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void _redraw();
     void _retranslate();
-    void _ensureLoaded();
     void _onRouteChanged();
-    QCoro::Task<> _startProgramClass(TeacherProgram program);
-    QCoro::Task<> _startScheduled(QString sessionId);
+    void _startProgramClass(const TeacherProgram& program);
+    void _startClassFor(const TeacherProgram& program, const QString& subject);
+    void _startScheduled(const QString& sessionId);
     void _enterClass(const ClassSessionModel& session);
     void _showStartFailure(const QString& error);
 
@@ -62,20 +65,16 @@ private:
     ClassSessionListModel* _sessions;
     QSortFilterProxyModel* _scheduled;
     QStandardItemModel* _programs;
-    PullRefreshArea* _area;
+    DashboardFrame* _frame;
     QToolButton* _supervisorButton;
     QLabel* _greeting;
     QLabel* _summary;
-    Spinner* _spinner;
-    QWidget* _errorRow;
-    QLabel* _errorText;
-    QPushButton* _retry;
+    LoadStatePanel* _loadPanel;
     SectionTitle* _scheduledTitle;
     CardListView* _scheduledList;
     SectionTitle* _programsTitle;
-    QLabel* _noPrograms;
     CardListView* _programsList;
-    bool _ensureQueued = false;
-    bool _starting = false;
+    LoadStatePanel* _programsPanel;
+    BusyFlag _starting;
     std::optional<QString> _openClass;
 };

@@ -41,6 +41,10 @@ public:
     // "{yyyy}-{MM}-{dd}  {HH}:{mm}" in local time, whatever zone `time` carries.
     static QString formatTime(const QDateTime& time);
 
+Q_SIGNALS:
+    // The weekly-exam tile: the subjects of the teacher's programs, each once, in the order first met.
+    void examBuilderRequested(QStringList subjects);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -66,6 +70,8 @@ private:
     QToolButton* _supervisorButton;
     QLabel* _greeting;
     QLabel* _summary;
+    SectionTitle* _lmsTitle;
+    QPushButton* _examTile;
     Spinner* _spinner;
     QWidget* _errorRow;
     QLabel* _errorText;

@@ -251,6 +251,10 @@
 <context>
     <name>QuorvaneApp</name>
     <message>
+        <source>لا يتوفر التخزين الآمن على هذا الجهاز.</source>
+        <translation>Secure storage is not available on this machine.</translation>
+    </message>
+    <message>
         <source>التواصل والجدولة والتقييمات</source>
         <translation>Messages, schedules and assessments</translation>
     </message>

@@ -59,6 +59,14 @@
 <context>
     <name>TeacherDashboardScreen</name>
     <message>
+        <source>مركز إدارة التعلّم (LMS)</source>
+        <translation>Learning management (LMS)</translation>
+    </message>
+    <message>
+        <source>اختبار أسبوعي</source>
+        <translation>Weekly exam</translation>
+    </message>
+    <message>
         <source>لوحة المدرس</source>
         <translation>Teacher dashboard</translation>
     </message>

@@ -1,12 +1,14 @@
 #include "core/app/ui/page_scaffold.h"
 #include "core/app/ui/quorvane_app.h"
 #include "core/components/ui/account_menu_button.h"
+#include "core/components/ui/clipboard.h"
 #include "core/network/api_client.h"
 #include "core/registry/registry.h"
 #include "core/router/app_router.h"
 #include "core/router/route_args.h"
 #include "core/router/ui/router_view.h"
 #include "core/sdui/sdui_provider.h"
+#include "core/services/secure_storage_service.h"
 #include "features/auth/models/otp_screen_args.h"
 #include "features/auth/ui/login_screen.h"
 #include "features/auth/ui/otp_verification_screen.h"
@@ -16,6 +18,10 @@
 #include "features/auth/ui/student_access_code_screen.h"
 #include "features/dashboard/student/ui/student_home_screen.h"
 #include "features/dashboard/teacher/ui/teacher_dashboard_screen.h"
+#include "features/exams/state/exam_test_hooks.h"
+#include "features/exams/ui/exam_builder_screen.h"
+#include "features/exams/ui/my_exams_screen.h"
+#include "features/exams/ui/weekly_exam_screen.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 #include "features/live_classroom/ui/live_classroom_screen.h"
 #include "features/monitoring/state/monitoring_provider.h"
@@ -24,7 +30,9 @@
 #include "features/notifications/ui/notifications_bell.h"
 #include "features/students/ui/onboarding_child_setup_screen.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <memory>
 
 // The pages of the route table, built by the router view when their entry comes up.
 
@@ -65,6 +73,8 @@ void QuorvaneApp::_registerPages() {
     });
     view.setBuilder(QStringLiteral("/classroom/:subject"),
                     [this](const RouteMatch& match, QWidget* parent) { return _classroomPage(match, parent); });
+    view.setBuilder(QStringLiteral("/weekly-exam"),
+                    [this](const RouteMatch& match, QWidget* parent) { return _weeklyExamPage(match, parent); });
     view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match, QWidget*) -> QWidget* {
         return ExamResultScreen::fromExtra(_router, match.extra);
     });
@@ -78,8 +88,10 @@ void QuorvaneApp::_registerPages() {
         });
     }
     view.setBuilder(QStringLiteral("/teacher"), [this](const RouteMatch&, QWidget* parent) {
-        return _homePage(
-            new TeacherDashboardScreen(_auth, _registry.get<SessionsHubProvider>(), _router, *_dialogs, parent));
+        auto* dashboard =
+            new TeacherDashboardScreen(_auth, _registry.get<SessionsHubProvider>(), _router, *_dialogs, parent);
+        connect(dashboard, &TeacherDashboardScreen::examBuilderRequested, this, &QuorvaneApp::_openExamBuilder);
+        return _homePage(dashboard);
     });
     view.setBuilder(QStringLiteral("/student"), [this](const RouteMatch&, QWidget* parent) {
         auto openAssignments = [this] {
@@ -91,6 +103,50 @@ void QuorvaneApp::_registerPages() {
         return _homePage(
             new StudentHomeScreen(_auth, _registry.get<SessionsHubProvider>(), _router, openAssignments, parent));
     });
+
+    // Test builds may open a weekly exam once the student's home shows (tests that run the real program).
+    if (const std::optional<QVariantMap> exam = examtesthooks::examToOpen()) {
+        auto opened = std::make_shared<bool>(false);
+        connect(&_router, &AppRouter::changed, this, [this, extra = *exam, opened] {
+            if (*opened || _router.location() != QLatin1String("/student"))
+                return;
+            *opened = true;
+            QTimer::singleShot(0, this, [this, extra] { _router.push(QStringLiteral("/weekly-exam"), extra); });
+        });
+    }
+}
+
+// The weekly exam, with a storage service of its own for the attempt's mark.
+QWidget* QuorvaneApp::_weeklyExamPage(const RouteMatch& match, QWidget* parent) {
+    if (!_storageChannel)
+        return makeErrorPage(RouterView::screenName(match), tr("لا يتوفر التخزين الآمن على هذا الجهاز."));
+    static SystemClipboard clipboard;
+    WeeklyExamArgs args;
+    args.examId = RouteArgs::text(match.extra, QStringLiteral("examId"));
+    args.subject = RouteArgs::text(match.extra, QStringLiteral("subject"));
+    args.attemptId = RouteArgs::optionalText(match.extra, QStringLiteral("attemptId"));
+    return new WeeklyExamScreen(_api, std::make_shared<SecureStorageService>(*_storageChannel), clipboard, _auth,
+                                _registry.get<MonitoringProvider>(), _router, std::move(args), {}, parent);
+}
+
+// The exam builder over the teacher's dashboard, and the teacher's exam list over the builder.
+void QuorvaneApp::_openExamBuilder(QStringList subjects) {
+    ExamBuilderScreen::Hooks hooks;
+    auto* builder = new ExamBuilderScreen(_api, std::move(subjects), {}, _routerView);
+    hooks.close = [this, page = QPointer<QWidget>(builder)] {
+        if (page)
+            _routerView->closePage(page);
+    };
+    hooks.openMyExams = [this] {
+        auto* list = new MyExamsScreen(_api, {}, _routerView);
+        list->setBackAction([this, page = QPointer<QWidget>(list)] {
+            if (page)
+                _routerView->closePage(page);
+        });
+        _routerView->pushPage(list);
+    };
+    builder->setHooks(std::move(hooks));
+    _routerView->pushPage(builder);
 }
 
 // A role's home page gets the notifications bell and the account menu at the end of its title bar.

@@ -3,6 +3,7 @@
 #include "core/theme/ui/app_theme.h"
 #include "engine/method_channel.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     void setFilePicker(std::unique_ptr<FilePicker> picker);
     // The PDF renderer pages show documents with; none until the host's plug-in is handed over.
     void setPdfChannel(std::optional<engine::MethodChannel> pdf) { _pdfChannel = std::move(pdf); }
+    // The encrypted storage the weekly exam keeps its marks in (a storage service of its own over it); none until
+    // the host's plug-in is handed over, and the exam does not open without it.
+    void setSecureStorageChannel(std::optional<engine::MethodChannel> storage) { _storageChannel = std::move(storage); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +68,8 @@ private:
     void _registerPages();
     QWidget* _homePage(PageScaffold* page);
     QWidget* _classroomPage(const RouteMatch& match, QWidget* parent);
+    QWidget* _weeklyExamPage(const RouteMatch& match, QWidget* parent);
+    void _openExamBuilder(QStringList subjects);
 
     Registry& _registry;
     AppRouter& _router;
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<Dialogs> _dialogs;
     std::unique_ptr<FilePicker> _filePicker;
     std::optional<engine::MethodChannel> _pdfChannel;
+    std::optional<engine::MethodChannel> _storageChannel;
     std::unique_ptr<QtTranslations> _qtTexts;
     std::unique_ptr<AppTranslations> _appTexts;
     // The pages' way to the students endpoints (stateless, over the ApiClient).

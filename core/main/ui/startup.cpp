@@ -287,6 +287,7 @@ QCoro::Task<> Startup::run() {
 
     _root = new QuorvaneApp(*_registry, *_router, std::move(_dialogs), _engine.rootViewParent());
     _root->setPdfChannel(_engine.methodChannel(engine::channels::pdf));
+    _root->setSecureStorageChannel(_engine.methodChannel(engine::channels::secureStorage));
     if (later)
         later->watch(_root);
     _engine.presentRootView(_root);

@@ -71,6 +71,9 @@ inline const QColor success = QColor::fromRgba(0xFF2E7D32);
 inline const QColor danger = QColor::fromRgba(0xFFD32F2F);
 inline const QColor note = QColor::fromRgba(0xFF757575);
 inline const QColor gold = QColor::fromRgba(0xFFC9A44C);
+// The learning-management tiles: a gradient from navy to teal whatever the branding.
+inline const QColor tileNavy = QColor::fromRgba(0xFF0B2545);
+inline const QColor tileTeal = QColor::fromRgba(0xFF0F7C82);
 
 // `colour` at `alpha` (0 to 1): the faint ground under an icon of that colour.
 inline QColor faint(QColor colour, qreal alpha) {

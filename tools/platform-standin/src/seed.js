@@ -91,14 +91,38 @@ function teachingData() {
             startTime: at(2 * 24 * 60 + 90), quadrantBlock: 2, agoraChannel: 'room-s-sched-2',
         },
     ];
+    // Four options each, the correct one by index; every question has its own time in seconds.
+    const q = (text, options, correctIndex, timeLimitSec = 45) => ({ text, options, correctIndex, timeLimitSec });
     const weeklyExams = [
         {
             examId: 'e-math-1', programId: 'p-math-7', teacherId: 'u-teacher-1', title: 'اختبار الرياضيات الأسبوعي',
-            subject: 'الرياضيات', questionCount: 10,
+            subject: 'الرياضيات', passPercent: 50, isPublished: true,
+            questions: [
+                q('ما ناتج ٧ × ٨؟', ['٥٤', '٥٦', '٦٤', '٤٨'], 1),
+                q('ما ناتج ١٤٤ ÷ ١٢؟', ['١١', '١٤', '١٢', '١٠'], 2),
+                q('أي الأعداد الآتية عدد أولي؟', ['٩', '١٥', '٢١', '١٣'], 3),
+                q('ما قيمة س إذا كان ٢س + ٣ = ١١؟', ['٤', '٣', '٥', '٧'], 0),
+                q('ما الكسر المساوي لـ ٠٫٢٥؟', ['١/٢', '١/٤', '١/٥', '٢/٥'], 1),
+                q('كم ضلعاً للمسدس؟', ['٥', '٧', '٨', '٦'], 3),
+                q('ما ناتج (−٣) × (−٤)؟', ['−١٢', '١٢', '٧', '−٧'], 1, 30),
+                q('ما ٢٠٪ من ١٥٠؟', ['٣٠', '٢٠', '٢٥', '٣٥'], 0),
+                q('ما مجموع زوايا المثلث؟', ['٩٠°', '٣٦٠°', '١٨٠°', '٢٧٠°'], 2, 30),
+                q('ما الجذر التربيعي للعدد ٨١؟', ['٨', '٩', '٧', '١١'], 1, 30),
+            ],
         },
         {
             examId: 'e-sci-1', programId: 'p-sci-7', teacherId: 'u-teacher-1', title: 'اختبار العلوم الأسبوعي',
-            subject: 'العلوم', questionCount: 8,
+            subject: 'العلوم', passPercent: 50, isPublished: true,
+            questions: [
+                q('ما الغاز الذي تمتصه النباتات في البناء الضوئي؟', ['الأكسجين', 'ثاني أكسيد الكربون', 'النيتروجين', 'الهيليوم'], 1),
+                q('ما وحدة قياس القوة؟', ['الجول', 'الواط', 'النيوتن', 'الفولت'], 2),
+                q('ما أقرب كوكب إلى الشمس؟', ['عطارد', 'الزهرة', 'المريخ', 'الأرض'], 0),
+                q('في أي حالة يكون الماء عند ١٠٠° مئوية تحت الضغط الجوي العادي؟', ['يتجمد', 'يغلي', 'يتكاثف', 'لا يتغير'], 1),
+                q('ما العضو المسؤول عن ضخ الدم في الجسم؟', ['الرئة', 'الكبد', 'الكلية', 'القلب'], 3),
+                q('ما الرمز الكيميائي للصوديوم؟', ['So', 'Sd', 'Na', 'S'], 2),
+                q('أي مما يلي مصدر طاقة متجددة؟', ['الفحم', 'الشمس', 'النفط', 'الغاز الطبيعي'], 1),
+                q('كم عدد عظام جسم الإنسان البالغ تقريباً؟', ['٢٠٦', '١٠٦', '٣٠٦', '٥٠'], 0),
+            ],
         },
     ];
     const notice = (id, userId, minutesAgo, title, body, extra = {}) => ({
@@ -120,8 +144,17 @@ function teachingData() {
         classSessions,
         enrollments: { 'u-student-1': ['p-math-7', 'p-sci-7'] },
         weeklyExams,
-        // The demo student has started the mathematics exam and not finished it.
-        examAttempts: [{ id: 'att-math-1', examId: 'e-math-1', studentId: 'u-student-1', finished: false }],
+        // The demo student has started the mathematics exam and not finished it: three questions answered, the
+        // fourth is the current one.
+        examAttempts: [{
+            id: 'att-math-1', examId: 'e-math-1', studentId: 'u-student-1', finished: false, status: 'IN_PROGRESS',
+            position: 3, servedAt: null, score: 2, passed: false, answers: [
+                { questionId: 'e-math-1-q1', selectedIndex: 1, correct: true },
+                { questionId: 'e-math-1-q2', selectedIndex: 0, correct: false },
+                { questionId: 'e-math-1-q3', selectedIndex: 3, correct: true },
+            ],
+            served: [], terminations: [],
+        }],
         teacherProfiles: {
             'u-teacher-1': {
                 activeStudents: 30, completedSessions: 42, displayedEarnings: 1250.5, withdrawableBalance: 3200,

@@ -80,6 +80,29 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
     _summary->setProperty("note", true);
     layout->addWidget(_summary);
 
+    _lmsTitle = new SectionTitle(QString());
+    layout->addWidget(_lmsTitle);
+    _examTile = new QPushButton;
+    _examTile->setObjectName(QStringLiteral("weeklyExamTile"));
+    _examTile->setMinimumHeight(72);
+    _examTile->setCursor(Qt::PointingHandCursor);
+    _examTile->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; border: none;"
+                                            " border-radius: 14px; padding: 12px; background: qlineargradient("
+                                            "x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"
+                                            "QPushButton:focus { border: 2px solid %3; }")
+                                 .arg(themecolors::tileNavy.name(), themecolors::tileTeal.name(), themecolors::gold.name()));
+    connect(_examTile, &QPushButton::clicked, this, [this] {
+        QStringList subjects;
+        for (const TeacherProgram& program : _hub.programs()) {
+            for (const QString& subject : program.subjects) {
+                if (!subjects.contains(subject))
+                    subjects << subject;
+            }
+        }
+        Q_EMIT examBuilderRequested(subjects);
+    });
+    layout->addWidget(_examTile);
+
     // The hub's load: its spinner and failure once, under the summary.
     _loadPanel = new LoadStatePanel;
     _loadPanel->setParts(LoadStatePanel::SpinnerPart | LoadStatePanel::ErrorPart);
@@ -164,6 +187,8 @@ void TeacherDashboardScreen::_retranslate() {
     _supervisorButton->setToolTip(tr("واجهة المشرف"));
     _supervisorButton->setAccessibleName(tr("واجهة المشرف"));
     _summary->setText(tr("إليك ملخص أدائك المالي والأكاديمي لهذا الأسبوع"));
+    _lmsTitle->setTitle(tr("مركز إدارة التعلّم (LMS)"));
+    _examTile->setText(tr("اختبار أسبوعي"));
     _scheduledTitle->setTitle(tr("الحصص المجدولة"));
     _programsTitle->setTitle(tr("برامجي"));
     _programsPanel->setEmptyText(tr("لم تُسند إليك برامج بعد. ستظهر هنا فور إسنادها من الإدارة."));

@@ -45,6 +45,10 @@ public:
     // "{yyyy}-{MM}-{dd}  {HH}:{mm}" in local time, whatever zone `time` carries.
     static QString formatTime(const QDateTime& time);
 
+Q_SIGNALS:
+    // The weekly-exam tile: the subjects of the teacher's programs, each once, in the order first met.
+    void examBuilderRequested(QStringList subjects);
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -70,6 +74,8 @@ private:
     QLabel* _greeting;
     QLabel* _summary;
     LoadStatePanel* _loadPanel;
+    SectionTitle* _lmsTitle;
+    QPushButton* _examTile;
     SectionTitle* _scheduledTitle;
     CardListView* _scheduledList;
     SectionTitle* _programsTitle;

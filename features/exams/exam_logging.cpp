@@ -1,0 +1,3 @@
+#include "features/exams/exam_logging.h"
+
+Q_LOGGING_CATEGORY(lcExam, "quorvane.exam", QtInfoMsg)

@@ -1,4 +1,4 @@
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/app/ui/quorvane_app.h"
 #include "core/components/ui/account_menu_button.h"
 #include "core/network/api_client.h"

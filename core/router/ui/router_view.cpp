@@ -1,6 +1,6 @@
 #include "core/router/ui/router_view.h"
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/components/ui/plain_text.h"
 #include "core/router/route_args.h"
 

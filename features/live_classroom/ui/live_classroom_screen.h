@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "engine/method_channel.h"
 #include "features/live_classroom/state/classroom_provider.h"
 

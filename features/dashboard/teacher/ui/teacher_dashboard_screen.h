@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "features/live_classroom/models/class_session_model.h"
 
 #include <QCoro/QCoroTask>

@@ -62,4 +62,19 @@
         <translation>Back to the home page</translation>
     </message>
 </context>
+<context>
+    <name>Routes</name>
+    <message>
+        <source>الاختبار الأسبوعي</source>
+        <translation>Weekly exam</translation>
+    </message>
+    <message>
+        <source>تم إلغاء الاختبار</source>
+        <translation>Exam cancelled</translation>
+    </message>
+    <message>
+        <source>نتيجة الاختبار</source>
+        <translation>Exam result</translation>
+    </message>
+</context>
 </TS>

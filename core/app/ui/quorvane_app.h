@@ -13,13 +13,13 @@ class AppTranslations;
 class AppRouter;
 class AuthProvider;
 class ConsentGate;
+class PageContext;
 class PageScaffold;
 class PasswordGate;
 class PlatformNotice;
 class BrandingProvider;
 class Dialogs;
 class FilePicker;
-struct RouteMatch;
 class LocaleProvider;
 class QtTranslations;
 class Registry;
@@ -52,6 +52,9 @@ public:
     void setFilePicker(std::unique_ptr<FilePicker> picker);
     // The PDF renderer pages show documents with; none until the host's plug-in is handed over.
     void setPdfChannel(std::optional<engine::MethodChannel> pdf) { _pdfChannel = std::move(pdf); }
+    const std::optional<engine::MethodChannel>& pdfChannel() const { return _pdfChannel; }
+    // A role's home page: the notifications bell and the account menu join the end of its title bar.
+    QWidget* homePage(PageScaffold* page);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,9 +64,8 @@ private:
     void _applyBranding();
     // Wraps the page area in the gates of the signed-in user, or unwraps it after sign-out.
     void _syncGates();
+    // Installs every feature's pages in the router view.
     void _registerPages();
-    QWidget* _homePage(PageScaffold* page);
-    QWidget* _classroomPage(const RouteMatch& match, QWidget* parent);
 
     Registry& _registry;
     AppRouter& _router;
@@ -78,6 +80,8 @@ private:
     std::unique_ptr<AppTranslations> _appTexts;
     // The pages' way to the students endpoints (stateless, over the ApiClient).
     std::unique_ptr<StudentsService> _students;
+    // What the page builders are given.
+    std::unique_ptr<PageContext> _pageContext;
     RouterView* _routerView;
     PlatformNotice* _notice;
     ConsentGate* _consentGate = nullptr;

@@ -49,7 +49,6 @@ private:
     void _ensureLoaded();
     void _enterSession(int row);
     void _openExam(int row);
-    void _onRouteChanged();
 
     AuthProvider& _auth;
     SessionsHubProvider& _hub;
@@ -72,6 +71,4 @@ private:
     CardListView* _sessionsList;
     CardListView* _examsList;
     bool _ensureQueued = false;
-    // The weekly exam was opened from here; its closing reloads the student's data.
-    bool _examOpen = false;
 };

@@ -35,8 +35,6 @@ public:
 
     CardListView* scheduledList() const { return _scheduledList; }
     CardListView* programsList() const { return _programsList; }
-    // The session whose class page is open on top of this one (ended when it closes).
-    const std::optional<QString>& openClass() const { return _openClass; }
 
     // "{yyyy}-{MM}-{dd}  {HH}:{mm}" in local time, whatever zone `time` carries.
     static QString formatTime(const QDateTime& time);
@@ -49,10 +47,10 @@ private:
     void _redraw();
     void _retranslate();
     void _ensureLoaded();
-    void _onRouteChanged();
     QCoro::Task<> _startProgramClass(TeacherProgram program);
     QCoro::Task<> _startScheduled(QString sessionId);
     void _enterClass(const ClassSessionModel& session);
+    void _classClosed(const QString& sessionId);
     void _showStartFailure(const QString& error);
 
     AuthProvider& _auth;
@@ -77,5 +75,4 @@ private:
     CardListView* _programsList;
     bool _ensureQueued = false;
     bool _starting = false;
-    std::optional<QString> _openClass;
 };

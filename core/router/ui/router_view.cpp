@@ -97,8 +97,10 @@ QWidget* RouterView::_build(const RouteMatch& match, bool pushed) {
     const QString name = it == _routes.cend() ? match.routePath : it->info.name;
     QWidget* stand = nullptr;
     try {
-        if (it != _routes.cend() && it->build)
-            return it->build(match, this);
+        if (it != _routes.cend() && it->build) {
+            if (QWidget* page = it->build(match, this))
+                return page;
+        }
         stand = makePlaceholderPage(routeTitle(match.routePath), name);
     } catch (const std::exception& e) {
         qCWarning(lcRouter) << "cannot build" << match.routePath << ':' << e.what();
@@ -120,7 +122,9 @@ QWidget* RouterView::openPage(const QString& name, const QVariantMap& args) {
     } else {
         const QString title = *it->info.title ? translated(it->info.title) : name;
         try {
-            page = it->build ? it->build(args, this) : makePlaceholderPage(title, name);
+            page = it->build ? it->build(args, this) : nullptr;
+            if (!page)
+                page = makePlaceholderPage(title, name);
         } catch (const std::exception& e) {
             qCWarning(lcRouter) << "cannot build page" << name << ':' << e.what();
             page = makeErrorPage(title, failureText(e));

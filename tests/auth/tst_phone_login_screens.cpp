@@ -144,7 +144,8 @@ private Q_SLOTS:
         layout->setContentsMargins(0, 0, 0, 0);
         _view = new RouterView(*_router);
         // Every other page as the placeholder of its declaration, known by its page name.
-        for (const RouteTable::Route& route : appRouteTable().routes())
+        const RouteTable table = appRouteTable();
+        for (const RouteTable::Route& route : table.routes())
             _view->setBuilder(route.path, {route.name, route.title});
         // The entry pages as the application builds them.
         _view->setBuilder(QStringLiteral("/login"), [this](const RouteMatch&, QWidget* parent) {

@@ -15,6 +15,15 @@ QString translated(const char* title) {
     return QCoreApplication::translate("Routes", title);
 }
 
+// A font `factor` times as large, whether it was given in points or in pixels.
+QFont scaled(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
+}
+
 QWidget* messagePage(const QString& title, const QString& headline, const QString& detail, const QString& name) {
     auto* scaffold = new PageScaffold(title);
     scaffold->setObjectName(name);
@@ -23,8 +32,7 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
     layout->addStretch(1);
     auto* head = plainLabel(headline);
     head->setObjectName(QStringLiteral("pageHeadline"));
-    QFont headFont = head->font();
-    headFont.setPointSizeF(headFont.pointSizeF() * 1.6);
+    QFont headFont = scaled(head->font(), 1.6);
     headFont.setBold(true);
     head->setFont(headFont);
     head->setAlignment(Qt::AlignCenter);
@@ -33,9 +41,7 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
     text->setObjectName(QStringLiteral("pageDetail"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    QFont textFont = text->font();
-    textFont.setPointSizeF(textFont.pointSizeF() * 1.15);
-    text->setFont(textFont);
+    text->setFont(scaled(text->font(), 1.15));
     layout->addWidget(head);
     layout->addWidget(text);
     layout->addStretch(2);

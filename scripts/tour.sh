@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The page tour: starts a fresh platform stand-in (demo data) on loopback, then, under Xvfb at 1280×720, signs in
-# as each demo role and saves one picture per page of scripts/tour_pages.txt, in Arabic and in English.
+# with the demo accounts that scripts/tour_pages.txt names and saves one picture per line, in Arabic and in English.
 #
 #   scripts/tour.sh [OUT]        pictures go to OUT/ar and OUT/en (default build/tour)
 #
-# The pages are listed in scripts/tour_pages.txt (role, path, optional action): add a line for each new page.
+# The pages are listed in scripts/tour_pages.txt (account, path, optional action, optional extra as JSON; pages
+# opened by name with "open:NAME"): add a line for each new page.
 # Builds the driver (tests/tour) with the dev preset first; `make dev` must have configured it once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -220,6 +220,33 @@
     </message>
 </context>
 <context>
+    <name>Routes</name>
+    <message>
+        <source>اختيار نوع الحساب</source>
+        <translation>Choose your account type</translation>
+    </message>
+    <message>
+        <source>تسجيل الدخول</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>إنشاء حساب جديد</source>
+        <translation>Create a new account</translation>
+    </message>
+    <message>
+        <source>التسجيل برقم الهاتف</source>
+        <translation>Register with your phone number</translation>
+    </message>
+    <message>
+        <source>التحقق من الرمز</source>
+        <translation>Verify your code</translation>
+    </message>
+    <message>
+        <source>دخول الطالب</source>
+        <translation>Student sign-in</translation>
+    </message>
+</context>
+<context>
     <name>SduiProvider</name>
     <message>
         <source>منصتك التعليمية المتكاملة</source>

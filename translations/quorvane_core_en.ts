@@ -249,21 +249,6 @@
     </message>
 </context>
 <context>
-    <name>QuorvaneApp</name>
-    <message>
-        <source>لا يتوفر التخزين الآمن على هذا الجهاز.</source>
-        <translation>Secure storage is not available on this machine.</translation>
-    </message>
-    <message>
-        <source>التواصل والجدولة والتقييمات</source>
-        <translation>Messages, schedules and assessments</translation>
-    </message>
-    <message>
-        <source>الواجبات</source>
-        <translation>Assignments</translation>
-    </message>
-</context>
-<context>
     <name>RouterView</name>
     <message>
         <source>هذه الصفحة قيد الإعداد.</source>
@@ -272,6 +257,25 @@
     <message>
         <source>تعذر فتح الصفحة</source>
         <translation>This page couldn&apos;t be opened</translation>
+    </message>
+    <message>
+        <source>وصلت هذه الصفحة ببيانات غير صالحة، فلا يمكن عرضها.</source>
+        <translation>This page was opened with data it can&apos;t use, so it can&apos;t be shown.</translation>
+    </message>
+    <message>
+        <source>حدث خطأ أثناء إعداد الصفحة.</source>
+        <translation>Something went wrong while preparing this page.</translation>
+    </message>
+    <message>
+        <source>هذه الصفحة غير موجودة في هذا الإصدار.</source>
+        <translation>This page isn&apos;t part of this version of the app.</translation>
+    </message>
+</context>
+<context>
+    <name>Routes</name>
+    <message>
+        <source>التواصل والجدولة والتقييمات</source>
+        <translation>Messages, schedules and assessments</translation>
     </message>
 </context>
 <context>

@@ -123,4 +123,31 @@
         <translation>Couldn't start the class: %1</translation>
     </message>
 </context>
+<context>
+    <name>Routes</name>
+    <message>
+        <source>لوحة ولي الأمر</source>
+        <translation>Parent dashboard</translation>
+    </message>
+    <message>
+        <source>برنامج الإحالة</source>
+        <translation>Referral programme</translation>
+    </message>
+    <message>
+        <source>الصفحة الرئيسية للطالب</source>
+        <translation>Student home</translation>
+    </message>
+    <message>
+        <source>الواجبات</source>
+        <translation>Assignments</translation>
+    </message>
+    <message>
+        <source>لوحة المشرف</source>
+        <translation>Supervisor dashboard</translation>
+    </message>
+    <message>
+        <source>لوحة المدرس</source>
+        <translation>Teacher dashboard</translation>
+    </message>
+</context>
 </TS>

@@ -227,4 +227,11 @@
         <translation>Pen width</translation>
     </message>
 </context>
+<context>
+    <name>Routes</name>
+    <message>
+        <source>الحصة المباشرة</source>
+        <translation>Live class</translation>
+    </message>
+</context>
 </TS>

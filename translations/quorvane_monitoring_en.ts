@@ -62,4 +62,31 @@
         <translation>Back to the home page</translation>
     </message>
 </context>
+<context>
+    <name>Routes</name>
+    <message>
+        <source>الاختبار الأسبوعي</source>
+        <translation>Weekly exam</translation>
+    </message>
+    <message>
+        <source>تم إلغاء الاختبار</source>
+        <translation>Exam cancelled</translation>
+    </message>
+    <message>
+        <source>نتيجة الاختبار</source>
+        <translation>Exam result</translation>
+    </message>
+    <message>
+        <source>لا يتوفر التخزين الآمن على هذا الجهاز.</source>
+        <translation>Secure storage is not available on this machine.</translation>
+    </message>
+    <message>
+        <source>إنشاء اختبار أسبوعي</source>
+        <translation>Create a weekly exam</translation>
+    </message>
+    <message>
+        <source>اختباراتي</source>
+        <translation>My exams</translation>
+    </message>
+</context>
 </TS>

@@ -167,4 +167,15 @@
         <translation>%1 — %2 YER</translation>
     </message>
 </context>
+<context>
+    <name>Routes</name>
+    <message>
+        <source>إعداد ملف الطالب</source>
+        <translation>Set up the student&apos;s profile</translation>
+    </message>
+    <message>
+        <source>إضافة طالب</source>
+        <translation>Add a student</translation>
+    </message>
+</context>
 </TS>

@@ -143,6 +143,9 @@ void AppRouter::go(const QString& uri, QVariantMap extra) {
 void AppRouter::push(const QString& uri, QVariantMap extra) {
     _navigate(uri, std::move(extra), Mode::push);
 }
+void AppRouter::push(const QString& uri, QVariantMap extra, QObject* context, std::function<void()> onPopped) {
+    _navigate(uri, std::move(extra), Mode::push, Return{context, std::move(onPopped)});
+}
 void AppRouter::replace(const QString& uri, QVariantMap extra) {
     _navigate(uri, std::move(extra), Mode::replace);
 }
@@ -150,12 +153,17 @@ void AppRouter::replace(const QString& uri, QVariantMap extra) {
 bool AppRouter::pop() {
     if (_stack.size() <= 1)
         return false;
+    const std::optional<Return> onReturn =
+        _returns.contains(current().key) ? std::optional(_returns.take(current().key)) : std::nullopt;
     _stack.pop_back();
     Q_EMIT changed();
+    // Checked only now: a listener of `changed` may have closed the pusher.
+    if (onReturn && onReturn->context && onReturn->onPopped)
+        onReturn->onPopped();
     return true;
 }
 
-void AppRouter::_navigate(QString uri, QVariantMap extra, Mode mode) {
+void AppRouter::_navigate(QString uri, QVariantMap extra, Mode mode, std::optional<Return> onReturn) {
     std::optional<RouteMatch> target = match(uri);
     // An unknown path is treated like any protected one: the start page.
     if (!target)
@@ -173,14 +181,22 @@ void AppRouter::_navigate(QString uri, QVariantMap extra, Mode mode) {
     switch (mode) {
     case Mode::go:
         _stack.clear();
+        _returns.clear();
         _stack.push_back(std::move(*target));
         break;
     case Mode::push:
+        if (onReturn)
+            _returns.insert(target->key, std::move(*onReturn));
         _stack.push_back(std::move(*target));
         break;
     case Mode::replace:
-        if (!_stack.empty())
+        if (!_stack.empty()) {
+            if (_returns.contains(_stack.back().key)) {
+                Return handedOn = _returns.take(_stack.back().key);
+                _returns.insert(target->key, std::move(handedOn));
+            }
             _stack.pop_back();
+        }
         _stack.push_back(std::move(*target));
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,14 @@ public:
     void push(const QString& uri, QVariantMap extra = {});
     void replace(const QString& uri, QVariantMap extra = {});
     bool pop();
+
+    // push with a return, so the pusher learns when the user is back without watching every route change:
+    // `onPopped` runs once, when the pushed entry leaves the stack through pop() (after `changed`, so the page
+    // below is showing again), unless `context` is gone by then. An entry that replace() swaps for another hands
+    // its return on to that one: a flow that replaces its own pages (an exam leaving for its result) returns when
+    // its last page is popped. go(), a redirect, or a pushed navigation that a redirect turned into go() drop the
+    // return unrun: the stack the pusher belonged to is gone.
+    void push(const QString& uri, QVariantMap extra, QObject* context, std::function<void()> onPopped);
     bool canPop() const { return _stack.size() > 1; }
 
     const std::vector<RouteMatch>& stack() const { return _stack; }
@@ -64,10 +73,16 @@ Q_SIGNALS:
 
 private:
     enum class Mode { go, push, replace };
-    void _navigate(QString uri, QVariantMap extra, Mode mode);
+    struct Return {
+        QPointer<QObject> context;
+        std::function<void()> onPopped;
+    };
+    void _navigate(QString uri, QVariantMap extra, Mode mode, std::optional<Return> onReturn = std::nullopt);
     void _reevaluate();
 
     RouteGuard& _guard;
     std::vector<RouteMatch> _stack;
+    // The returns of pushed entries, by navigation key.
+    QHash<int, Return> _returns;
     int _nextKey = 1;
 };

@@ -2,13 +2,13 @@
 // own, the keyboard alone reaches and presses every control in reading order with a visible focus ring, and Esc
 // goes back or closes.
 
-#include "core/app/ui/page_scaffold.h"
 #include "core/app/ui/quorvane_app.h"
 #include "core/branding/branding_provider.h"
 #include "core/components/ui/content_list_view.h"
 #include "core/components/ui/gates/consent_gate.h"
 #include "core/components/ui/gates/password_gate.h"
 #include "core/components/ui/gates/platform_notice.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/components/ui/plain_text.h"
 #include "core/i18n/locale_provider.h"
 #include "core/main/ui/startup.h"

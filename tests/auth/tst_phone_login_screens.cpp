@@ -1,3 +1,4 @@
+#include "core/app/ui/route_table.h"
 #include "core/components/ui/busy_button.h"
 #include "core/components/ui/toast.h"
 #include "core/router/app_router.h"
@@ -142,6 +143,10 @@ private Q_SLOTS:
         auto* layout = new QVBoxLayout(_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         _view = new RouterView(*_router);
+        // Every other page as the placeholder of its declaration, known by its page name.
+        const RouteTable table = appRouteTable();
+        for (const RouteTable::Route& route : table.routes())
+            _view->setBuilder(route.path, {route.name, route.title});
         // The entry pages as the application builds them.
         _view->setBuilder(QStringLiteral("/login"), [this](const RouteMatch&, QWidget* parent) {
             return new LoginScreen(auth(), *_router, parent);

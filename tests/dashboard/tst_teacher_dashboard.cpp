@@ -140,7 +140,6 @@ private Q_SLOTS:
             QTRY_VERIFY(_router->location().startsWith(QStringLiteral("/classroom/")));
             QCOMPARE(pushedSession(), entered);
             QCOMPARE(_router->current().query.queryItemValue(QStringLiteral("teacherView")), QStringLiteral("true"));
-            QCOMPARE(_page->openClass(), std::optional<QString>(entered));
         }
         QCOMPARE(_dialogs.asked.size(), choice == -2 ? 0 : 1);
         if (choice != -2)
@@ -167,7 +166,6 @@ private Q_SLOTS:
         if (entered)
             _hub->noteClassEntered(QStringLiteral("s-live"));
         QVERIFY(_router->pop());
-        QTRY_COMPARE(_page->openClass(), std::nullopt);
         if (!entered) {
             // A request made after the pop has been answered: a completion started by the pop would be too.
             awaitTask(_hub->retry());

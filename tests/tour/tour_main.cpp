@@ -1,6 +1,7 @@
 // The page tour's driver (scripts/tour.sh runs it): the real application stack against the platform stand-in,
-// with an in-memory keychain. For each role of the page list it starts the application afresh, signs in as that
-// role's demo account, opens each listed page and saves a picture of the window.
+// with an in-memory keychain. For each run of lines naming the same account in the page list (tour_pages.h) it
+// starts the application afresh, signs in with that demo account, opens each listed page and saves a picture of
+// the window.
 //
 //   quorvane_tour --pages scripts/tour_pages.txt --out DIR --language ar|en
 //
@@ -16,6 +17,7 @@
 #include "engine/channel_names.h"
 #include "engine/engine.h"
 #include "features/auth/state/auth_provider.h"
+#include "features/live_classroom/models/live_classroom_args.h"
 #include "features/live_classroom/state/classroom_provider.h"
 #include "features/live_classroom/ui/board_canvas.h"
 #include "features/live_classroom/ui/live_classroom_board_stage.h"
@@ -26,6 +28,7 @@
 #include "tests/support/fake_file_picker.h"
 #include "tests/support/fake_secure_storage.h"
 #include "tests/support/pdf_samples.h"
+#include "tests/tour/tour_pages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,28 +43,14 @@
 
 namespace {
 
-struct Stop {
-    QString role; // "public" (signed out), "student", "parent", "teacher", "supervisor"
-    QString path; // the route to go to
-    // "", "bell" (opens the notifications sheet), "enter" (enters the first class listed); "class" joins the demo
-    // live class, "class:MODE" also switches the teacher's stage to MODE (camera, whiteboard with a few strokes,
-    // pdf with a sample document)
-    QString action;
-};
-
-QList<Stop> readPages(const QString& file) {
+QList<TourStop> readPages(const QString& file) {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
         qFatal("tour: cannot read %s", qPrintable(file));
-    QList<Stop> stops;
-    QTextStream lines(&input);
-    while (!lines.atEnd()) {
-        const QString line = lines.readLine().section(QLatin1Char('#'), 0, 0).trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")));
-        stops << Stop{parts.value(0), parts.value(1), parts.value(2)};
-    }
+    QString error;
+    const QList<TourStop> stops = parseTourPages(QString::fromUtf8(input.readAll()), &error);
+    if (!error.isEmpty())
+        qFatal("tour: %s: %s", qPrintable(file), qPrintable(error));
     return stops;
 }
 
@@ -74,16 +63,21 @@ void settle(Startup& startup) {
     QTest::qWait(600);
 }
 
-QCoro::Task<> signIn(AuthProvider& auth, QString role) {
+QCoro::Task<> signIn(AuthProvider& auth, TourAccount account) {
     const QString password = QStringLiteral("demo-pass-2025");
-    if (role == QLatin1String("student"))
-        co_await auth.studentPasswordLogin(QStringLiteral("QRV-100001"), password);
-    else if (role == QLatin1String("parent"))
-        co_await auth.loginWithPassword(QStringLiteral("771000001"), password);
-    else if (role == QLatin1String("teacher"))
-        co_await auth.loginWithPassword(QStringLiteral("772000001"), password);
-    else if (role == QLatin1String("supervisor"))
-        co_await auth.loginWithPassword(QStringLiteral("773000001"), password);
+    switch (account.kind) {
+    case TourAccount::Kind::signedOut:
+        break;
+    case TourAccount::Kind::phone:
+        co_await auth.loginWithPassword(account.id, password);
+        break;
+    case TourAccount::Kind::academicId:
+        co_await auth.studentPasswordLogin(account.id, password);
+        break;
+    case TourAccount::Kind::accessCode:
+        co_await auth.redeemStudentAccessCode(account.id);
+        break;
+    }
 }
 
 QString slug(const QString& path) {
@@ -95,10 +89,10 @@ QString slug(const QString& path) {
 
 // The demo class that the demo teacher, student and supervisor share (the stand-in's seed).
 QVariantMap demoClass() {
-    QVariantMap extra;
-    extra.insert(QStringLiteral("sessionId"), QStringLiteral("cs-live-1"));
-    extra.insert(QStringLiteral("channelName"), QStringLiteral("room-cs-live-1"));
-    return extra;
+    LiveClassroomArgs args;
+    args.sessionId = QStringLiteral("cs-live-1");
+    args.channelName = QStringLiteral("room-cs-live-1");
+    return args.toExtra();
 }
 
 // The teacher's stage in `mode`, with something on it.
@@ -154,7 +148,7 @@ int main(int argc, char** argv) {
     parser.addOption(
         {QStringLiteral("language"), QStringLiteral("ar or en."), QStringLiteral("code"), QStringLiteral("ar")});
     parser.process(app);
-    const QList<Stop> stops = readPages(parser.value(QStringLiteral("pages")));
+    const QList<TourStop> stops = readPages(parser.value(QStringLiteral("pages")));
     const QString language = parser.value(QStringLiteral("language"));
     QDir out(parser.value(QStringLiteral("out")));
     out.mkpath(QStringLiteral("."));
@@ -162,9 +156,9 @@ int main(int argc, char** argv) {
 
     int number = 0;
     for (qsizetype first = 0; first < stops.size();) {
-        const QString role = stops.at(first).role;
+        const QString account = stops.at(first).account;
         qsizetype end = first;
-        while (end < stops.size() && stops.at(end).role == role)
+        while (end < stops.size() && stops.at(end).account == account)
             ++end;
 
         auto engine = makeTestEngine();
@@ -184,17 +178,35 @@ int main(int argc, char** argv) {
             root->show();
             if (!QTest::qWaitForWindowExposed(root))
                 qWarning("tour: the window was not shown");
-            if (role != QLatin1String("public"))
-                awaitTask(signIn(startup.auth(), role));
+            try {
+                awaitTask(signIn(startup.auth(), *tourAccount(account)));
+            } catch (const std::exception& e) {
+                // An account the client refuses (the administration's) is pictured where the refusal leaves it.
+                std::printf("tour: signing in as %s failed: %s\n", qPrintable(account), e.what());
+            }
+            settle(startup);
             for (qsizetype i = first; i < end; ++i) {
-                const Stop& stop = stops.at(i);
+                const TourStop& stop = stops.at(i);
+                const QString opened = stop.openedPage();
                 const bool inClass = stop.action.startsWith(QLatin1String("class"));
-                startup.router().go(stop.path, inClass ? demoClass() : QVariantMap());
+                QVariantMap extra = opened.isEmpty() ? stop.extra : QVariantMap();
+                if (inClass && extra.isEmpty())
+                    extra = demoClass();
+                startup.router().go(stop.path, extra);
                 settle(startup);
                 if (stop.action.startsWith(QLatin1String("class:")))
                     showClassMode(startup, *picker, stop.action.section(QLatin1Char(':'), 1));
-                const QString name =
-                    QStringLiteral("%1_%2%3").arg(++number, 2, 10, QLatin1Char('0')).arg(role, slug(stop.path));
+                QString name = QStringLiteral("%1_%2%3")
+                                   .arg(++number, 2, 10, QLatin1Char('0'))
+                                   .arg(slug(account), slug(stop.path));
+                if (!opened.isEmpty()) {
+                    startup.rootView()->routerView()->openPage(opened, stop.extra);
+                    settle(startup);
+                    name += QLatin1Char('_') + slug(opened);
+                } else if (!stop.extra.isEmpty() && !inClass) {
+                    // Two pictures of one page with different extras need different names.
+                    name += QStringLiteral("_%1").arg(stop.line);
+                }
                 if (stop.action == QLatin1String("bell")) {
                     auto* bell = startup.rootView()->routerView()->currentPage()->findChild<NotificationsBell*>();
                     if (!bell)

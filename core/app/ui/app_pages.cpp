@@ -1,108 +1,53 @@
-#include "core/app/ui/page_scaffold.h"
-#include "core/app/ui/quorvane_app.h"
-#include "core/components/ui/account_menu_button.h"
+#include "core/app/ui/page_context.h"
 #include "core/components/ui/clipboard.h"
-#include "core/network/api_client.h"
-#include "core/registry/registry.h"
-#include "core/router/app_router.h"
-#include "core/router/route_args.h"
-#include "core/router/ui/router_view.h"
-#include "core/sdui/sdui_provider.h"
-#include "core/services/secure_storage_service.h"
-#include "features/auth/models/otp_screen_args.h"
-#include "features/auth/ui/login_screen.h"
-#include "features/auth/ui/otp_verification_screen.h"
-#include "features/auth/ui/phone_login_screen.h"
-#include "features/auth/ui/register_screen.h"
-#include "features/auth/ui/role_selection_screen.h"
-#include "features/auth/ui/student_access_code_screen.h"
-#include "features/dashboard/student/ui/student_home_screen.h"
-#include "features/dashboard/teacher/ui/teacher_dashboard_screen.h"
 #include "features/exams/state/exam_test_hooks.h"
-#include "features/exams/ui/exam_builder_screen.h"
-#include "features/exams/ui/my_exams_screen.h"
-#include "features/exams/ui/weekly_exam_screen.h"
-#include "features/live_classroom/state/sessions_hub_provider.h"
-#include "features/live_classroom/ui/live_classroom_screen.h"
-#include "features/monitoring/state/monitoring_provider.h"
-#include "features/monitoring/ui/exam_outcome_screens.h"
+#include "core/app/ui/quorvane_app.h"
+#include "core/app/ui/route_table.h"
+#include "core/branding/branding_provider.h"
+#include "core/components/ui/account_menu_button.h"
+#include "core/components/ui/page_scaffold.h"
+#include "core/i18n/locale_provider.h"
+#include "core/registry/registry.h"
+#include "core/router/ui/router_view.h"
+#include "features/auth/state/auth_provider.h"
+#include "features/auth/ui/auth_routes.h"
+#include "features/dashboard/parent/ui/parent_routes.h"
+#include "features/dashboard/student/ui/student_routes.h"
+#include "features/dashboard/supervisor/ui/supervisor_routes.h"
+#include "features/dashboard/teacher/ui/teacher_routes.h"
+#include "features/live_classroom/ui/classroom_routes.h"
+#include "features/monitoring/ui/exam_routes.h"
 #include "features/notifications/state/notifications_provider.h"
 #include "features/notifications/ui/notifications_bell.h"
-#include "features/students/ui/onboarding_child_setup_screen.h"
+#include "features/students/ui/students_routes.h"
 
-#include <QPointer>
+#include <QCoreApplication>
 #include <QTimer>
 #include <memory>
 
-// The pages of the route table, built by the router view when their entry comes up.
+namespace {
+// The enterprise workspace, which every signed-in role opens from the account menu.
+const QString kEnterpriseWorkspace = QStringLiteral("EnterpriseWorkspaceScreen");
+} // namespace
+
+RouteTable appRouteTable() {
+    RouteTable table;
+    // In the order of the router's table.
+    addAuthRoutes(table);
+    addStudentsRoutes(table);
+    addParentRoutes(table);
+    addTeacherRoutes(table);
+    addSupervisorRoutes(table);
+    addStudentRoutes(table);
+    addExamRoutes(table);
+    addClassroomRoutes(table);
+    table.addPage(kEnterpriseWorkspace, QT_TRANSLATE_NOOP("Routes", "التواصل والجدولة والتقييمات"));
+    return table;
+}
 
 void QuorvaneApp::_registerPages() {
-    RouterView& view = *_routerView;
-    view.setBuilder(QStringLiteral("/"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-        return new RoleSelectionScreen(
-            _branding, _registry.get<SduiProvider>(), [this] { _router.push(QStringLiteral("/login")); },
-            [this] { _router.push(QStringLiteral("/register")); },
-            [this] { _router.push(QStringLiteral("/student-login")); }, parent);
-    });
-    view.setBuilder(QStringLiteral("/login"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-        return new LoginScreen(_auth, _router, parent);
-    });
-    view.setBuilder(QStringLiteral("/register"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-        return new RegisterScreen(_branding, _router, parent);
-    });
-    view.setBuilder(QStringLiteral("/register/:role"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
-        const UserRole role = match.pathParams.value(QStringLiteral("role")) == QLatin1String("teacher")
-                                  ? UserRole::teacher
-                                  : UserRole::parent;
-        return new PhoneLoginScreen(_auth, _router, OtpPurpose::register_, role, parent);
-    });
-    view.setBuilder(QStringLiteral("/otp"), [this](const RouteMatch& match, QWidget* parent) -> QWidget* {
-        // Opened without the arguments of a code request, the page to request one stands in.
-        if (const auto args = OtpScreenArgs::fromExtra(match.extra))
-            return new OtpVerificationScreen(_auth, _router, *args, {}, parent);
-        return new LoginScreen(_auth, _router, parent);
-    });
-    view.setBuilder(QStringLiteral("/student-login"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-        return new StudentAccessCodeScreen(_auth, _router, parent);
-    });
-    view.setBuilder(QStringLiteral("/onboarding-child"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-        return new OnboardingChildSetupScreen(_auth, *_students, _router, false, parent);
-    });
-    view.setBuilder(QStringLiteral("/add-child"), [this](const RouteMatch&, QWidget* parent) -> QWidget* {
-        return new OnboardingChildSetupScreen(_auth, *_students, _router, true, parent);
-    });
-    view.setBuilder(QStringLiteral("/classroom/:subject"),
-                    [this](const RouteMatch& match, QWidget* parent) { return _classroomPage(match, parent); });
-    view.setBuilder(QStringLiteral("/weekly-exam"),
-                    [this](const RouteMatch& match, QWidget* parent) { return _weeklyExamPage(match, parent); });
-    view.setBuilder(QStringLiteral("/exam-result"), [this](const RouteMatch& match, QWidget*) -> QWidget* {
-        return ExamResultScreen::fromExtra(_router, match.extra);
-    });
-    view.setBuilder(QStringLiteral("/exam-cancelled"), [this](const RouteMatch& match, QWidget*) -> QWidget* {
-        return RedExamCancelledScreen::fromExtra(_router, match.extra);
-    });
-    for (const QString& home : {QStringLiteral("/parent"), QStringLiteral("/supervisor")}) {
-        view.setBuilder(home, [this](const RouteMatch& match, QWidget*) {
-            const QString screen = RouterView::screenName(match);
-            return _homePage(qobject_cast<PageScaffold*>(makePlaceholderPage(screen, screen)));
-        });
-    }
-    view.setBuilder(QStringLiteral("/teacher"), [this](const RouteMatch&, QWidget* parent) {
-        auto* dashboard =
-            new TeacherDashboardScreen(_auth, _registry.get<SessionsHubProvider>(), _router, *_dialogs, parent);
-        connect(dashboard, &TeacherDashboardScreen::examBuilderRequested, this, &QuorvaneApp::_openExamBuilder);
-        return _homePage(dashboard);
-    });
-    view.setBuilder(QStringLiteral("/student"), [this](const RouteMatch&, QWidget* parent) {
-        auto openAssignments = [this] {
-            auto* assignments = qobject_cast<PageScaffold*>(
-                makePlaceholderPage(tr("الواجبات"), QStringLiteral("StudentAssignmentsScreen")));
-            assignments->setBackAction([this, assignments] { _routerView->closePage(assignments); });
-            _routerView->pushPage(assignments);
-        };
-        return _homePage(
-            new StudentHomeScreen(_auth, _registry.get<SessionsHubProvider>(), _router, openAssignments, parent));
-    });
+    _pageContext = std::make_unique<PageContext>(*this, _registry, _router, *_routerView, *_students);
+    appRouteTable().install(*_routerView, *_pageContext);
 
     // Test builds may open a weekly exam once the student's home shows (tests that run the real program).
     if (const std::optional<QVariantMap> exam = examtesthooks::examToOpen()) {
@@ -116,78 +61,53 @@ void QuorvaneApp::_registerPages() {
     }
 }
 
-// The weekly exam, with a storage service of its own for the attempt's mark.
-QWidget* QuorvaneApp::_weeklyExamPage(const RouteMatch& match, QWidget* parent) {
-    if (!_storageChannel)
-        return makeErrorPage(RouterView::screenName(match), tr("لا يتوفر التخزين الآمن على هذا الجهاز."));
-    static SystemClipboard clipboard;
-    WeeklyExamArgs args;
-    args.examId = RouteArgs::text(match.extra, QStringLiteral("examId"));
-    args.subject = RouteArgs::text(match.extra, QStringLiteral("subject"));
-    args.attemptId = RouteArgs::optionalText(match.extra, QStringLiteral("attemptId"));
-    return new WeeklyExamScreen(_api, std::make_shared<SecureStorageService>(*_storageChannel), clipboard, _auth,
-                                _registry.get<MonitoringProvider>(), _router, std::move(args), {}, parent);
-}
-
-// The exam builder over the teacher's dashboard, and the teacher's exam list over the builder.
-void QuorvaneApp::_openExamBuilder(QStringList subjects) {
-    ExamBuilderScreen::Hooks hooks;
-    auto* builder = new ExamBuilderScreen(_api, std::move(subjects), {}, _routerView);
-    hooks.close = [this, page = QPointer<QWidget>(builder)] {
-        if (page)
-            _routerView->closePage(page);
-    };
-    hooks.openMyExams = [this] {
-        auto* list = new MyExamsScreen(_api, {}, _routerView);
-        list->setBackAction([this, page = QPointer<QWidget>(list)] {
-            if (page)
-                _routerView->closePage(page);
-        });
-        _routerView->pushPage(list);
-    };
-    builder->setHooks(std::move(hooks));
-    _routerView->pushPage(builder);
-}
-
 // A role's home page gets the notifications bell and the account menu at the end of its title bar.
-QWidget* QuorvaneApp::_homePage(PageScaffold* page) {
+QWidget* QuorvaneApp::homePage(PageScaffold* page) {
     page->addTitleBarWidget(new NotificationsBell(_registry.get<NotificationsProvider>()));
-    auto openEnterprise = [this] {
-        auto* workspace = qobject_cast<PageScaffold*>(
-            makePlaceholderPage(tr("التواصل والجدولة والتقييمات"), QStringLiteral("EnterpriseWorkspace")));
-        workspace->setBackAction([this, workspace] { _routerView->closePage(workspace); });
-        _routerView->pushPage(workspace);
-    };
+    RouterView& view = *_routerView;
     // The sessions hub follows the signed-in user itself, so every way of signing out forgets the sessions.
-    auto* menu = new AccountMenuButton(_auth, _locale, _router, *_dialogs, openEnterprise);
+    auto* menu =
+        new AccountMenuButton(_auth, _locale, _router, *_dialogs, [&view] { view.openPage(kEnterpriseWorkspace); });
     page->addTitleBarWidget(menu);
     return page;
 }
 
-// The live class. The path names the subject, the query the part ("teacherView", "ghost": "true" sets it); the
-// pages that open a real class add the session's "sessionId" and "channelName" to the extra object.
-QWidget* QuorvaneApp::_classroomPage(const RouteMatch& match, QWidget* parent) {
-    LiveClassroomArgs args;
-    args.subject = match.pathParams.value(QStringLiteral("subject"));
-    args.teacherView = match.query.queryItemValue(QStringLiteral("teacherView")) == QLatin1String("true");
-    args.ghost = match.query.queryItemValue(QStringLiteral("ghost")) == QLatin1String("true");
-    args.sessionId = RouteArgs::optionalText(match.extra, QStringLiteral("sessionId"));
-    args.channelName = RouteArgs::optionalText(match.extra, QStringLiteral("channelName"));
-    LiveClassroomHooks hooks;
-    // After the click or key that closed it has been handled.
-    hooks.closePage = [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!_router.pop())
-                _router.go(QStringLiteral("/"));
-        });
-    };
-    // The teacher's dashboard completes a class on the way back only when the page got into it.
-    hooks.entered = [this](QString sessionId) { _registry.get<SessionsHubProvider>().noteClassEntered(sessionId); };
-    hooks.beginMonitoring = [this](QString subject) { _registry.get<MonitoringProvider>().beginMonitoring(subject); };
-    hooks.endMonitoring = [this] { _registry.get<MonitoringProvider>().endMonitoring(); };
-    hooks.reportLessonViolation = [this](QString subject) {
-        _registry.get<MonitoringProvider>().reportLessonViolation(subject);
-    };
-    return new LiveClassroomScreen(_registry.get<ClassroomProvider>(), *_dialogs, *_filePicker, _pdfChannel,
-                                   std::move(args), std::move(hooks), parent);
+PageContext::PageContext(QuorvaneApp& app, Registry& registry, AppRouter& router, RouterView& view,
+                         StudentsService& students)
+    : registry(registry)
+    , router(router)
+    , view(view)
+    , students(students)
+    , _app(app) {}
+
+AuthProvider& PageContext::auth() const {
+    return registry.get<AuthProvider>();
+}
+BrandingProvider& PageContext::branding() const {
+    return registry.get<BrandingProvider>();
+}
+LocaleProvider& PageContext::locale() const {
+    return registry.get<LocaleProvider>();
+}
+Dialogs& PageContext::dialogs() const {
+    return _app.dialogs();
+}
+FilePicker& PageContext::filePicker() const {
+    return _app.filePicker();
+}
+const std::optional<engine::MethodChannel>& PageContext::pdfChannel() const {
+    return _app.pdfChannel();
+}
+const std::optional<engine::MethodChannel>& PageContext::storageChannel() const {
+    return _app.storageChannel();
+}
+ApiClient& PageContext::api() const {
+    return _app.api();
+}
+Clipboard& PageContext::clipboard() const {
+    static SystemClipboard clipboard;
+    return clipboard;
+}
+QWidget* PageContext::homePage(PageScaffold* page) const {
+    return _app.homePage(page);
 }

@@ -1,6 +1,6 @@
 #include "core/app/ui/quorvane_app.h"
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/app/ui/page_context.h"
 #include "core/branding/branding_provider.h"
 #include "core/branding/ui/branding_theme.h"
 #include "core/components/ui/dialogs.h"

@@ -14,13 +14,13 @@ class AppTranslations;
 class AppRouter;
 class AuthProvider;
 class ConsentGate;
+class PageContext;
 class PageScaffold;
 class PasswordGate;
 class PlatformNotice;
 class BrandingProvider;
 class Dialogs;
 class FilePicker;
-struct RouteMatch;
 class LocaleProvider;
 class QtTranslations;
 class Registry;
@@ -56,6 +56,11 @@ public:
     // The encrypted storage the weekly exam keeps its marks in (a storage service of its own over it); none until
     // the host's plug-in is handed over, and the exam does not open without it.
     void setSecureStorageChannel(std::optional<engine::MethodChannel> storage) { _storageChannel = std::move(storage); }
+    const std::optional<engine::MethodChannel>& storageChannel() const { return _storageChannel; }
+    ApiClient& api() const { return _api; }
+    const std::optional<engine::MethodChannel>& pdfChannel() const { return _pdfChannel; }
+    // A role's home page: the notifications bell and the account menu join the end of its title bar.
+    QWidget* homePage(PageScaffold* page);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,11 +70,8 @@ private:
     void _applyBranding();
     // Wraps the page area in the gates of the signed-in user, or unwraps it after sign-out.
     void _syncGates();
+    // Installs every feature's pages in the router view.
     void _registerPages();
-    QWidget* _homePage(PageScaffold* page);
-    QWidget* _classroomPage(const RouteMatch& match, QWidget* parent);
-    QWidget* _weeklyExamPage(const RouteMatch& match, QWidget* parent);
-    void _openExamBuilder(QStringList subjects);
 
     Registry& _registry;
     AppRouter& _router;
@@ -85,6 +87,8 @@ private:
     std::unique_ptr<AppTranslations> _appTexts;
     // The pages' way to the students endpoints (stateless, over the ApiClient).
     std::unique_ptr<StudentsService> _students;
+    // What the page builders are given.
+    std::unique_ptr<PageContext> _pageContext;
     RouterView* _routerView;
     PlatformNotice* _notice;
     ConsentGate* _consentGate = nullptr;

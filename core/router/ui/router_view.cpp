@@ -1,8 +1,9 @@
 #include "core/router/ui/router_view.h"
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/components/ui/plain_text.h"
 #include "core/router/route_args.h"
+#include "core/utils/logging.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -10,44 +11,17 @@
 
 namespace {
 
-const QMap<QString, QString>& screens() {
-    static const QMap<QString, QString> names{
-        {QStringLiteral("/"), QStringLiteral("RoleSelectionScreen")},
-        {QStringLiteral("/login"), QStringLiteral("LoginScreen")},
-        {QStringLiteral("/register"), QStringLiteral("RegisterScreen")},
-        {QStringLiteral("/register/:role"), QStringLiteral("PhoneLoginScreen")},
-        {QStringLiteral("/otp"), QStringLiteral("OtpVerificationScreen")},
-        {QStringLiteral("/student-login"), QStringLiteral("StudentAccessCodeScreen")},
-        {QStringLiteral("/onboarding-child"), QStringLiteral("OnboardingChildSetupScreen")},
-        {QStringLiteral("/add-child"), QStringLiteral("OnboardingChildSetupScreen")},
-        {QStringLiteral("/parent"), QStringLiteral("ParentDashboardScreen")},
-        {QStringLiteral("/referral-summary"), QStringLiteral("ReferralSummaryScreen")},
-        {QStringLiteral("/teacher"), QStringLiteral("TeacherDashboardScreen")},
-        {QStringLiteral("/supervisor"), QStringLiteral("SupervisorDashboardScreen")},
-        {QStringLiteral("/student"), QStringLiteral("StudentHomeScreen")},
-        {QStringLiteral("/weekly-exam"), QStringLiteral("WeeklyExamScreen")},
-        {QStringLiteral("/exam-cancelled"), QStringLiteral("RedExamCancelledScreen")},
-        {QStringLiteral("/exam-result"), QStringLiteral("ExamResultScreen")},
-        {QStringLiteral("/classroom/:subject"), QStringLiteral("LiveClassroomScreen")},
-    };
-    return names;
+QString translated(const char* title) {
+    return QCoreApplication::translate("Routes", title);
 }
 
-// The arguments each route's extra object must carry; checked before any page is built.
-void checkArguments(const RouteMatch& match) {
-    const QVariantMap& extra = match.extra;
-    if (match.routePath == QLatin1String("/weekly-exam")) {
-        RouteArgs::text(extra, QStringLiteral("examId"));
-        RouteArgs::text(extra, QStringLiteral("subject"));
-        RouteArgs::optionalText(extra, QStringLiteral("attemptId"));
-    } else if (match.routePath == QLatin1String("/exam-cancelled")) {
-        RouteArgs::text(extra, QStringLiteral("subject"));
-    } else if (match.routePath == QLatin1String("/exam-result")) {
-        RouteArgs::text(extra, QStringLiteral("subject"));
-        RouteArgs::integer(extra, QStringLiteral("score"));
-        RouteArgs::integer(extra, QStringLiteral("total"));
-        RouteArgs::optionalBool(extra, QStringLiteral("passed"));
-    }
+// A font `factor` times as large, whether it was given in points or in pixels.
+QFont scaled(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
 }
 
 QWidget* messagePage(const QString& title, const QString& headline, const QString& detail, const QString& name) {
@@ -56,22 +30,18 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->addStretch(1);
-    auto* head = new QLabel(headline);
+    auto* head = plainLabel(headline);
     head->setObjectName(QStringLiteral("pageHeadline"));
-    QFont headFont = head->font();
-    headFont.setPointSizeF(headFont.pointSizeF() * 1.6);
+    QFont headFont = scaled(head->font(), 1.6);
     headFont.setBold(true);
     head->setFont(headFont);
     head->setAlignment(Qt::AlignCenter);
     head->setWordWrap(true);
-    // The reason may quote a navigation argument.
     auto* text = plainLabel(detail);
     text->setObjectName(QStringLiteral("pageDetail"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    QFont textFont = text->font();
-    textFont.setPointSizeF(textFont.pointSizeF() * 1.15);
-    text->setFont(textFont);
+    text->setFont(scaled(text->font(), 1.15));
     layout->addWidget(head);
     layout->addWidget(text);
     layout->addStretch(2);
@@ -79,11 +49,18 @@ QWidget* messagePage(const QString& title, const QString& headline, const QStrin
     return scaffold;
 }
 
+// What the error page says about a failure; the technical description goes to the log only.
+QString failureText(const std::exception& e) {
+    if (dynamic_cast<const RouteArgumentError*>(&e))
+        return QCoreApplication::translate("RouterView", "وصلت هذه الصفحة ببيانات غير صالحة، فلا يمكن عرضها.");
+    return QCoreApplication::translate("RouterView", "حدث خطأ أثناء إعداد الصفحة.");
+}
+
 } // namespace
 
-QWidget* makePlaceholderPage(const QString& title, const QString& screen) {
-    return messagePage(title, screen, QCoreApplication::translate("RouterView", "هذه الصفحة قيد الإعداد."),
-                       QStringLiteral("placeholder_") + screen);
+QWidget* makePlaceholderPage(const QString& title, const QString& name) {
+    return messagePage(title, title, QCoreApplication::translate("RouterView", "هذه الصفحة قيد الإعداد."),
+                       QStringLiteral("placeholder_") + name);
 }
 
 QWidget* makeErrorPage(const QString& title, const QString& reason) {
@@ -103,23 +80,71 @@ RouterView::RouterView(AppRouter& router, Deferred, QWidget* parent)
     connect(&_router, &AppRouter::changed, this, &RouterView::_sync);
 }
 
-void RouterView::setBuilder(const QString& routePath, PageBuilder builder) {
-    _builders.insert(routePath, std::move(builder));
+void RouterView::setBuilder(const QString& routePath, PageInfo info, PageBuilder builder) {
+    if (info.name.isEmpty())
+        info.name = routePath;
+    _routes.insert(routePath, Route{std::move(info), std::move(builder)});
 }
 
-QString RouterView::screenName(const RouteMatch& match) {
-    return screens().value(match.routePath, match.routePath);
+void RouterView::setPageBuilder(PageInfo info, NamedPageBuilder builder) {
+    const QString name = info.name;
+    _namedPages.insert(name, NamedPage{std::move(info), std::move(builder)});
 }
 
-QWidget* RouterView::_build(const RouteMatch& match) {
+QString RouterView::routeTitle(const QString& routePath) const {
+    const auto it = _routes.constFind(routePath);
+    if (it == _routes.cend() || !*it->info.title)
+        return routePath;
+    return translated(it->info.title);
+}
+
+QWidget* RouterView::_build(const RouteMatch& match, bool pushed) {
+    const auto it = _routes.constFind(match.routePath);
+    const QString name = it == _routes.cend() ? match.routePath : it->info.name;
+    QWidget* stand = nullptr;
     try {
-        checkArguments(match);
-        if (const auto it = _builders.constFind(match.routePath); it != _builders.cend() && *it)
-            return (*it)(match, this);
+        if (it != _routes.cend() && it->build) {
+            if (QWidget* page = it->build(match, this))
+                return page;
+        }
+        stand = makePlaceholderPage(routeTitle(match.routePath), name);
     } catch (const std::exception& e) {
-        return makeErrorPage(screenName(match), QString::fromUtf8(e.what()));
+        qCWarning(lcRouter) << "cannot build" << match.routePath << ':' << e.what();
+        stand = makeErrorPage(routeTitle(match.routePath), failureText(e));
     }
-    return makePlaceholderPage(screenName(match), screenName(match));
+    // A page standing in for a pushed one still leads back.
+    if (pushed)
+        qobject_cast<PageScaffold*>(stand)->setBackAction([this] { _router.pop(); });
+    return stand;
+}
+
+QWidget* RouterView::openPage(const QString& name, const QVariantMap& args) {
+    QWidget* page = nullptr;
+    const auto it = _namedPages.constFind(name);
+    if (it == _namedPages.cend()) {
+        qCWarning(lcRouter) << "no page named" << name;
+        page = makeErrorPage(QCoreApplication::translate("RouterView", "تعذر فتح الصفحة"),
+                             QCoreApplication::translate("RouterView", "هذه الصفحة غير موجودة في هذا الإصدار."));
+    } else {
+        const QString title = *it->info.title ? translated(it->info.title) : name;
+        try {
+            page = it->build ? it->build(args, this) : nullptr;
+            if (!page)
+                page = makePlaceholderPage(title, name);
+        } catch (const std::exception& e) {
+            qCWarning(lcRouter) << "cannot build page" << name << ':' << e.what();
+            page = makeErrorPage(title, failureText(e));
+        }
+    }
+    if (auto* scaffold = qobject_cast<PageScaffold*>(page); scaffold && !scaffold->hasBackAction()) {
+        QPointer<QWidget> guard(page);
+        scaffold->setBackAction([this, guard] {
+            if (guard)
+                closePage(guard);
+        });
+    }
+    pushPage(page);
+    return page;
 }
 
 void RouterView::pushPage(QWidget* page) {
@@ -149,7 +174,7 @@ void RouterView::_sync() {
     for (const RouteMatch& entry : _router.stack()) {
         QPointer<QWidget> page = _pages.value(entry.key);
         if (!page) {
-            page = _build(entry);
+            page = _build(entry, &entry != &_router.stack().front());
             addWidget(page);
         }
         kept.insert(entry.key, page);

@@ -1,9 +1,9 @@
 #include "features/auth/ui/entry_page.h"
 
-#include "core/app/ui/page_scaffold.h"
 #include "core/branding/ui/brand_logo.h"
 #include "core/branding/ui/brand_watermark.h"
 #include "core/components/ui/centered_column.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/router/app_router.h"
 
 #include <QPushButton>

@@ -382,14 +382,11 @@ void WeeklyExamScreen::_onFocusViolation() {
 
 void WeeklyExamScreen::_onExited(ExamAttempt::Exit exit) {
     _monitoring.endMonitoring();
-    QVariantMap extra;
-    extra.insert(QStringLiteral("subject"), _args.subject);
     if (exit.cancelled) {
-        _router.replace(QStringLiteral("/exam-cancelled"), extra);
+        const ExamCancelledArgs cancelled{.subject = _args.subject};
+        _router.replace(cancelled.uri(), cancelled.toExtra());
         return;
     }
-    extra.insert(QStringLiteral("score"), exit.score);
-    extra.insert(QStringLiteral("total"), exit.total);
-    extra.insert(QStringLiteral("passed"), exit.passed);
-    _router.replace(QStringLiteral("/exam-result"), extra);
+    const ExamResultArgs result{.subject = _args.subject, .score = exit.score, .total = exit.total, .passed = exit.passed};
+    _router.replace(result.uri(), result.toExtra());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/exams/state/exam_attempt.h"
+#include "features/monitoring/models/exam_route_args.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,11 +24,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class SecureStorageService;
 
-struct WeeklyExamArgs {
-    QString examId;
-    QString subject;
-    std::optional<QString> attemptId; // none: a new attempt is started
-};
 
 // The page on which a student sits a weekly exam under proctoring (/weekly-exam): one question at a time with
 // its countdown, no way back, and leaving the window stops the exam and terminates the attempt (ExamAttempt

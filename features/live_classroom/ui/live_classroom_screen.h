@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "engine/method_channel.h"
+#include "features/live_classroom/models/live_classroom_args.h"
 #include "features/live_classroom/state/classroom_provider.h"
 
 #include <QCoro/QCoroTask>
@@ -28,22 +29,6 @@ class QStackedWidget;
 class QToolButton;
 class RoleBadge;
 class VideoTile;
-
-// What the page is opened with.
-struct LiveClassroomArgs {
-    QString subject;
-    bool teacherView = false;
-    bool ghost = false; // a supervisor as an invisible observer
-    std::optional<QString> sessionId;
-    std::optional<QString> channelName; // the session's media room
-
-    ClassroomRole role() const {
-        return ghost ? ClassroomRole::supervisor : teacherView ? ClassroomRole::teacher : ClassroomRole::student;
-    }
-    SessionMonitorMode monitorMode() const {
-        return ghost || teacherView ? SessionMonitorMode::none : SessionMonitorMode::normalLesson;
-    }
-};
 
 // What the page asks of the application around it. Each may be left empty.
 struct LiveClassroomHooks {

@@ -4,8 +4,8 @@
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/plain_text.h"
 #include "core/router/app_router.h"
-#include "core/router/route_args.h"
 #include "core/utils/bidi_text.h"
+#include "features/monitoring/models/exam_route_args.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,10 +103,11 @@ ExamResultScreen::ExamResultScreen(AppRouter& router, QString subject, int score
     });
 }
 
+ExamResultScreen::ExamResultScreen(AppRouter& router, const ExamResultArgs& args, QWidget* parent)
+    : ExamResultScreen(router, args.subject, args.score, args.total, args.passed, parent) {}
+
 ExamResultScreen* ExamResultScreen::fromExtra(AppRouter& router, const QVariantMap& extra) {
-    return new ExamResultScreen(
-        router, RouteArgs::text(extra, QStringLiteral("subject")), RouteArgs::integer(extra, QStringLiteral("score")),
-        RouteArgs::integer(extra, QStringLiteral("total")), RouteArgs::optionalBool(extra, QStringLiteral("passed")));
+    return new ExamResultScreen(router, ExamResultArgs::fromExtra(extra));
 }
 
 qint64 ExamResultScreen::percentage(int score, int total) {
@@ -199,8 +200,11 @@ RedExamCancelledScreen::RedExamCancelledScreen(AppRouter& router, QString subjec
     column->addStretch(2);
 }
 
+RedExamCancelledScreen::RedExamCancelledScreen(AppRouter& router, const ExamCancelledArgs& args, QWidget* parent)
+    : RedExamCancelledScreen(router, args.subject, parent) {}
+
 RedExamCancelledScreen* RedExamCancelledScreen::fromExtra(AppRouter& router, const QVariantMap& extra) {
-    return new RedExamCancelledScreen(router, RouteArgs::text(extra, QStringLiteral("subject")));
+    return new RedExamCancelledScreen(router, ExamCancelledArgs::fromExtra(extra));
 }
 
 void RedExamCancelledScreen::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 
 #include <QVariantMap>
 #include <QWidget>
@@ -8,6 +8,8 @@
 
 class AppRouter;
 class QPushButton;
+struct ExamCancelledArgs;
+struct ExamResultArgs;
 
 // The score of a finished weekly exam, shown at /exam-result. Back returns to the page below (the student home).
 class ExamResultScreen : public PageScaffold {
@@ -19,6 +21,7 @@ public:
 
     ExamResultScreen(AppRouter& router, QString subject, int score, int total, std::optional<bool> passed,
                      QWidget* parent = nullptr);
+    ExamResultScreen(AppRouter& router, const ExamResultArgs& args, QWidget* parent = nullptr);
     // From the navigation's extra object: `subject`, `score`, `total`, `passed` (absent ones take their defaults).
     static ExamResultScreen* fromExtra(AppRouter& router, const QVariantMap& extra);
 
@@ -46,6 +49,7 @@ public:
     static constexpr QRgb kPageColour = 0xFFD32F2F;
 
     RedExamCancelledScreen(AppRouter& router, QString subject, QWidget* parent = nullptr);
+    RedExamCancelledScreen(AppRouter& router, const ExamCancelledArgs& args, QWidget* parent = nullptr);
     static RedExamCancelledScreen* fromExtra(AppRouter& router, const QVariantMap& extra);
 
 protected:

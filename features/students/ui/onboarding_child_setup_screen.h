@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/components/ui/page_task.h"
 
 #include <QList>

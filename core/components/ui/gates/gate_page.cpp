@@ -1,7 +1,7 @@
 #include "core/components/ui/gates/gate_page.h"
 
-#include "core/app/ui/page_scaffold.h"
 #include "core/branding/ui/brand_watermark.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/components/ui/page_task.h"
 #include "core/utils/error_text.h"
 #include "features/auth/state/auth_provider.h"

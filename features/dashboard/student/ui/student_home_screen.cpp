@@ -13,7 +13,9 @@
 #include "core/utils/bidi_text.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
+#include "features/live_classroom/models/live_classroom_args.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
+#include "features/monitoring/models/exam_route_args.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -139,7 +141,6 @@ StudentHomeScreen::StudentHomeScreen(AuthProvider& auth, SessionsHubProvider& hu
 
     connect(&_hub, &SessionsHubProvider::changed, this, &StudentHomeScreen::_redraw);
     connect(&_auth, &AuthProvider::changed, this, &StudentHomeScreen::_redraw);
-    connect(&_router, &AppRouter::changed, this, &StudentHomeScreen::_onRouteChanged);
     _retranslate();
     _redraw();
 }
@@ -188,28 +189,18 @@ void StudentHomeScreen::_enterSession(int row) {
     const ClassSessionModel& session = _sessions->at(row);
     if (!session.isLive)
         return;
-    QVariantMap extra;
-    extra.insert(QStringLiteral("sessionId"), session.id);
-    extra.insert(QStringLiteral("channelName"), session.agoraChannel ? QVariant(*session.agoraChannel) : QVariant());
-    _router.push(QStringLiteral("/classroom/") + QString::fromLatin1(QUrl::toPercentEncoding(session.subject)), extra);
+    LiveClassroomArgs args;
+    args.subject = session.subject;
+    args.sessionId = session.id;
+    args.channelName = session.agoraChannel;
+    _router.push(args.uri(), args.toExtra());
 }
 
 void StudentHomeScreen::_openExam(int row) {
     if (row < 0 || row >= _exams->rowCount())
         return;
     const AvailableExam& exam = _exams->at(row);
-    QVariantMap extra;
-    extra.insert(QStringLiteral("examId"), exam.examId);
-    extra.insert(QStringLiteral("subject"), exam.subject);
-    extra.insert(QStringLiteral("attemptId"), exam.attemptId ? QVariant(*exam.attemptId) : QVariant());
-    _examOpen = true;
-    _router.push(QStringLiteral("/weekly-exam"), extra);
-}
-
-void StudentHomeScreen::_onRouteChanged() {
+    const WeeklyExamArgs args{exam.examId, exam.subject, exam.attemptId};
     // Back from the exam (finished, cancelled or left): the list may have changed.
-    if (_examOpen && _router.location() == QLatin1String("/student")) {
-        _examOpen = false;
-        (void)_hub.loadStudent();
-    }
+    _router.push(args.uri(), args.toExtra(), this, [this] { (void)_hub.loadStudent(); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -47,7 +47,6 @@ private:
     void _retranslate();
     void _enterSession(int row);
     void _openExam(int row);
-    void _onRouteChanged();
 
     AuthProvider& _auth;
     SessionsHubProvider& _hub;
@@ -65,6 +64,4 @@ private:
     CardListView* _examsList;
     LoadStatePanel* _sessionsPanel;
     LoadStatePanel* _examsPanel;
-    // The weekly exam was opened from here; its closing reloads the student's data.
-    bool _examOpen = false;
 };

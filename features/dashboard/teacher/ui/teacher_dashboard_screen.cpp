@@ -16,6 +16,7 @@
 #include "core/utils/date_time.h"
 #include "features/auth/state/auth_provider.h"
 #include "features/live_classroom/models/class_session_list_model.h"
+#include "features/live_classroom/models/live_classroom_args.h"
 #include "features/live_classroom/state/sessions_hub_provider.h"
 
 #include <QEvent>
@@ -178,7 +179,6 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
 
     connect(&_hub, &SessionsHubProvider::changed, this, &TeacherDashboardScreen::_redraw);
     connect(&_auth, &AuthProvider::changed, this, &TeacherDashboardScreen::_redraw);
-    connect(&_router, &AppRouter::changed, this, &TeacherDashboardScreen::_onRouteChanged);
     _retranslate();
 }
 
@@ -271,21 +271,17 @@ void TeacherDashboardScreen::_startScheduled(const QString& sessionId) {
 void TeacherDashboardScreen::_enterClass(const ClassSessionModel& session) {
     if (!isVisible())
         return;
-    QVariantMap extra;
-    extra.insert(QStringLiteral("sessionId"), session.id);
-    extra.insert(QStringLiteral("channelName"), session.agoraChannel ? QVariant(*session.agoraChannel) : QVariant());
-    _openClass = session.id;
-    _router.push(QStringLiteral("/classroom/") + QString::fromLatin1(QUrl::toPercentEncoding(session.subject)) +
-                     QStringLiteral("?teacherView=true"),
-                 extra);
+    LiveClassroomArgs args;
+    args.subject = session.subject;
+    args.teacherView = true;
+    args.sessionId = session.id;
+    args.channelName = session.agoraChannel;
+    _router.push(args.uri(), args.toExtra(), this, [this, sessionId = session.id] { _classClosed(sessionId); });
 }
 
 // Back from the class page: the class is completed, when the page got into it (a page that never entered, such
-// as one whose route matched nothing or whose join failed, completes nothing).
-void TeacherDashboardScreen::_onRouteChanged() {
-    if (!_openClass || _router.location() != QLatin1String("/teacher"))
-        return;
-    const QString sessionId = *std::exchange(_openClass, std::nullopt);
+// as one whose join failed, completes nothing).
+void TeacherDashboardScreen::_classClosed(const QString& sessionId) {
     if (!_hub.takeClassEntered(sessionId))
         return;
     startTask(

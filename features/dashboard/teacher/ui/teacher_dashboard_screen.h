@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "core/components/ui/page_task.h"
 #include "features/live_classroom/models/class_session_model.h"
 
@@ -39,8 +39,6 @@ public:
     PullRefreshArea* refreshArea() const;
     // A class is being started (its buttons are off meanwhile).
     bool isStarting() const { return _starting.isBusy(); }
-    // The session whose class page is open on top of this one (ended when it closes).
-    const std::optional<QString>& openClass() const { return _openClass; }
 
     // "{yyyy}-{MM}-{dd}  {HH}:{mm}" in local time, whatever zone `time` carries.
     static QString formatTime(const QDateTime& time);
@@ -55,11 +53,11 @@ protected:
 private:
     void _redraw();
     void _retranslate();
-    void _onRouteChanged();
     void _startProgramClass(const TeacherProgram& program);
     void _startClassFor(const TeacherProgram& program, const QString& subject);
     void _startScheduled(const QString& sessionId);
     void _enterClass(const ClassSessionModel& session);
+    void _classClosed(const QString& sessionId);
     void _showStartFailure(const QString& error);
 
     AuthProvider& _auth;
@@ -82,5 +80,4 @@ private:
     CardListView* _programsList;
     LoadStatePanel* _programsPanel;
     BusyFlag _starting;
-    std::optional<QString> _openClass;
 };

@@ -1,4 +1,4 @@
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 
 #include "core/components/ui/material_icons.h"
 

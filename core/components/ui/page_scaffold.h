@@ -22,6 +22,7 @@ public:
     void setBody(QWidget* body);
     QWidget* body() const { return _body; }
     void setBackAction(std::function<void()> back);
+    bool hasBackAction() const { return static_cast<bool>(_backAction); }
     void addTitleBarWidget(QWidget* widget);
     // The control that takes the keyboard when the page first shows. (Not a focus proxy: that would make Tab
     // jump from the page straight to it, past the title bar.)

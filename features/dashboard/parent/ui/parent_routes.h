@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+// The pages of the parent's area.
+void addParentRoutes(RouteTable& table);

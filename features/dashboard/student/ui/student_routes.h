@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+// The pages of the student's area.
+void addStudentRoutes(RouteTable& table);

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+// The pages of the supervisor's area.
+void addSupervisorRoutes(RouteTable& table);

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+// The pages of the teacher's area.
+void addTeacherRoutes(RouteTable& table);

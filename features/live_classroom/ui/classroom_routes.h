@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+// The pages of the live class.
+void addClassroomRoutes(RouteTable& table);

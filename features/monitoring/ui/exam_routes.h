@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+// The pages of the weekly exam.
+void addExamRoutes(RouteTable& table);

@@ -626,6 +626,8 @@ void LiveClassroomScreen::_retranslate() {
     _micButton->setAccessibleName(tr("الميكروفون"));
     _camButton->setAccessibleName(tr("الكاميرا"));
     _leaveButton->setAccessibleName(tr("مغادرة الحصة"));
+    if (_whiteboard)
+        _whiteboard->setAccessibleName(tr("السبورة"));
     if (_missingSession)
         _setError(_missingSessionText());
     _tilesKey.clear();

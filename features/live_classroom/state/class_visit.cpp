@@ -526,6 +526,8 @@ QCoro::Task<> ClassVisit::uploadAndShowPdf(ChosenFile file) {
         bytes = co_await std::move(reading);
     } catch (const FileRefusal& refused) {
         failure = refused.message();
+    } catch (...) {
+        failure = errorText(std::current_exception());
     }
     if (!live(self))
         co_return;

@@ -14,6 +14,8 @@
 # unless QUORVANE_MEDIA_HOST names the address to serve media on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib/media_netns.sh
+. "$root/scripts/lib/media_netns.sh"
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
 program="$build/bin/quorvane"
 [ -x "$program" ] || { echo "run: $program is missing; build first (make run does)" >&2; exit 1; }
@@ -24,21 +26,13 @@ if [ -z "${QUORVANE_API_BASE_URL:-}" ] && [ -z "${QUORVANE_MEDIA_URL:-}" ]; then
     if [ -n "${QUORVANE_MEDIA_HOST:-}" ]; then
         media_host=$QUORVANE_MEDIA_HOST
     elif [ "${QUORVANE_RUN_INSIDE:-}" = 1 ]; then
-        # This shell is the namespace's first process: everything started here ends with it. As such it ignores
-        # signals it has no handler for, hence the trap.
-        trap 'exit 130' INT TERM
-        ip link set lo up
-        ip link add media0 type veth peer name media1
-        ip addr add 192.0.2.1/24 dev media0
-        ip addr add 192.0.2.2/24 dev media1
-        ip link set media0 up
-        ip link set media1 up
-        media_host=192.0.2.1
+        media_netns_setup
+        media_host=$media_netns_host
         # A platform stand-in of this namespace's own: one started outside listens on another loopback.
         export QUORVANE_STANDIN_DIR="$build/run-netns/platform-standin"
     elif display=${DISPLAY:-} && [ -z "${display%%:*}" ] && [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
         # (A display reached over TCP could not be reached from inside.)
-        exec unshare --net --pid --fork --kill-child --mount-proc -- env QUORVANE_RUN_INSIDE=1 "$0" "$@"
+        media_netns_enter QUORVANE_RUN_INSIDE=1 "$0" "$@"
     else
         echo "run: media is off (classes run without audio and video): a private network namespace needs root;" \
             "QUORVANE_MEDIA_HOST=ADDR serves media on an address you name" >&2
@@ -47,22 +41,15 @@ fi
 
 media_pid=
 if [ -n "$media_host" ]; then
-    port_file=$(mktemp)
-    node "$root/tools/media-standin/src/server.js" --host "$media_host" --port 0 --ice-address "$media_host" \
-        --port-file "$port_file" >"$build/media-standin.log" 2>&1 &
-    media_pid=$!
-    trap 'kill "$media_pid" 2>/dev/null || true' EXIT
-    for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
-    if [ -s "$port_file" ]; then
-        export QUORVANE_MEDIA_URL="ws://$media_host:$(cat "$port_file")"
-        # Plain ws:// is allowed to this one address only.
-        export QUORVANE_MEDIA_PLAIN_HOST=$media_host
+    if media_standin_start "$root" "$media_host" "$build/media-standin.log"; then
+        media_pid=$media_standin_pid
+        trap 'kill "$media_pid" 2>/dev/null || true' EXIT
         echo "run: media stand-in at $QUORVANE_MEDIA_URL (a moving test pattern stands in for missing cameras)"
     else
+        kill "$media_standin_pid" 2>/dev/null || true
         echo "run: the media stand-in did not start on $media_host (see $build/media-standin.log):" \
             "classes run without audio and video" >&2
     fi
-    rm -f "$port_file"
 fi
 # Demos show the pattern unless a camera is asked for.
 export QUORVANE_MEDIA_PATTERN=${QUORVANE_MEDIA_PATTERN:-1}

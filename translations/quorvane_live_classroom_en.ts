@@ -11,6 +11,10 @@
 <context>
     <name>ClassroomProvider</name>
     <message>
+        <source>أُلغي رفع الملف.</source>
+        <translation>The upload was cancelled.</translation>
+    </message>
+    <message>
         <source>تعذر تغيير الصلاحيات</source>
         <translation>Couldn&apos;t change the permissions</translation>
     </message>

@@ -8,6 +8,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/standin.h"
+#include "tests/support/task_failure.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -33,15 +34,6 @@ QList<int> statuses(const QJsonArray& requests) {
     for (const auto& r : requests)
         result << r[u"status"_s].toInt();
     return result;
-}
-
-template <typename T> std::optional<ApiException> failureOf(QCoro::Task<T> task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const ApiException& e) {
-        return e;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -146,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(_sessionsExpired, 0);
 
         // The refresh token the renewal started from is used up.
-        const auto reuse = failureOf(_client->api.post(
+        const auto reuse = failureOf<ApiException>(_client->api.post(
             u"/auth/refresh"_s, QJsonObject{{u"refreshToken"_s, before[u"refreshToken"_s].toString()}}));
         QVERIFY(reuse.has_value());
         QCOMPARE(reuse->statusCode(), std::optional<int>(401));
@@ -187,7 +179,7 @@ private Q_SLOTS:
         }
         awaitTask(_standin->clearRequests());
 
-        const auto failure = failureOf(_client->api.get(u"/auth/password/status"_s));
+        const auto failure = failureOf<ApiException>(_client->api.get(u"/auth/password/status"_s));
 
         QVERIFY(failure.has_value());
         QCOMPARE(failure->statusCode(), std::optional<int>(401));
@@ -298,7 +290,7 @@ private Q_SLOTS:
                                     {u"status"_s, 307},
                                     {u"location"_s, location}}));
 
-        const auto failure = failureOf(_client->api.get(u"/auth/password/status"_s));
+        const auto failure = failureOf<ApiException>(_client->api.get(u"/auth/password/status"_s));
         if (elsewhere) {
             QVERIFY(failure.has_value());
             QCOMPARE(failure->kind(), ApiException::Kind::incomplete);

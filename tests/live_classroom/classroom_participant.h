@@ -3,6 +3,7 @@
 // One participant of a class against the platform stand-in: its own client stack (keychain, storage, REST
 // client), signed in as a demo account, with the real token service and classroom channel and a fake media room.
 
+#include "core/components/chosen_file.h"
 #include "core/network/socket_service.h"
 #include "features/auth/services/http_auth_service_impl.h"
 #include "features/auth/state/auth_provider.h"
@@ -15,6 +16,8 @@
 #include "tests/support/fake_rtc_service.h"
 #include "tests/support/standin.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -32,6 +35,20 @@ inline const QString kOtherChannel = QStringLiteral("room-s-sched-1");
 inline const QString kTeacherUserId = QStringLiteral("u-teacher-1");
 
 enum class Who { teacher, student, supervisor };
+
+// A file as the picker hands it over once the user chose it: `bytes` written to `folder` under `name`, looked at
+// as the picker does (nothing read yet).
+inline ChosenFile chosenFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = folder.filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        qFatal("could not write a file to upload");
+    out.close();
+    const PickResult picked = awaitTask(chosenfile::inspect({path}, FileRequirements{}));
+    if (picked.files.size() != 1)
+        qFatal("the written file was not accepted");
+    return picked.files.first();
+}
 
 struct ClassroomParticipant {
     StandinClient client;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -46,11 +47,13 @@ enum class LeftDuring { serverEnded, tokenFetch, mediaJoin, channelJoin };
 Q_DECLARE_METATYPE(LeftDuring)
 Q_DECLARE_METATYPE(ClassroomRole)
 Q_DECLARE_METATYPE(RtcException::Kind)
+Q_DECLARE_METATYPE(FileRefusal::Reason)
 
 class TestClassroomE2e : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StandinFixture> _fixture;
+    QTemporaryDir _files;
 
     Standin& standin() { return _fixture->standin; }
     void push(const QString& userId, const QString& event, const QJsonObject& payload) {
@@ -129,7 +132,7 @@ private Q_SLOTS:
 
         // A PDF, shown at once on the teacher's side and downloaded on the student's.
         const QByteArray pdf = samplePdf(3);
-        awaitTask(t.uploadAndShowPdf(pdf, QStringLiteral("درس الكسور.pdf")));
+        awaitTask(t.uploadAndShowPdf(chosenFile(_files, QStringLiteral("درس الكسور.pdf"), pdf)));
         QVERIFY(!t.pdfError());
         QCOMPARE(t.boardMode(), BoardMode::pdf);
         QCOMPARE(t.pdfBytes(), std::optional<QByteArray>(pdf));
@@ -347,11 +350,75 @@ private Q_SLOTS:
         teacher.join(ClassroomRole::teacher);
         ClassroomProvider& t = *teacher.classroom;
         t.setBoardMode(BoardMode::pdf);
-        awaitTask(t.uploadAndShowPdf(bytes, QStringLiteral("notes.pdf")));
+        awaitTask(t.uploadAndShowPdf(chosenFile(_files, QStringLiteral("notes.pdf"), bytes)));
         QCOMPARE(t.pdfError(), std::optional<QString>(error));
         QVERIFY(!t.pdfBytes());
         QVERIFY(!t.pdfLoading());
         QVERIFY(!t.pdfFileId());
+    }
+
+    // The teacher stops an upload half-way: the server keeps nothing, no one is shown a document, and the
+    // page is told it was cancelled rather than failed.
+    void pdfUploadCancelledMidWayLeavesNothing() {
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        ClassroomParticipant student(standin(), Who::student);
+        teacher.join(ClassroomRole::teacher);
+        student.join(ClassroomRole::student);
+        ClassroomProvider& t = *teacher.classroom;
+        // A large document, so that the upload reports progress before its end.
+        QByteArray large = samplePdf(1);
+        large.append(QByteArray(16 * 1024 * 1024, ' '));
+        qint64 cancelledAt = -1;
+        connect(&t, &ClassroomProvider::changed, &t, [&t, &cancelledAt] {
+            const auto& progress = t.uploadProgress();
+            if (cancelledAt < 0 && progress && progress->first > 0 && progress->first < progress->second) {
+                cancelledAt = progress->first;
+                t.cancelUpload();
+            }
+        });
+        awaitTask(t.uploadAndShowPdf(chosenFile(_files, QStringLiteral("large.pdf"), large)));
+        QVERIFY(cancelledAt > 0);
+        QCOMPARE(t.pdfError(), std::optional<QString>(ClassroomProvider::tr("أُلغي رفع الملف.")));
+        QVERIFY(!t.uploadProgress());
+        QVERIFY(!t.pdfLoading() && !t.pdfBytes() && !t.pdfFileId());
+        QTRY_COMPARE(awaitTask(standin().requests(QStringLiteral("/sessions/cs-live-1/materials"))).size(), 1);
+        QCOMPARE(awaitTask(standin().control("GET", QStringLiteral("/sessions/materials"))).toArray().size(), 0);
+        QVERIFY(!student.classroom->pdfBytes() && !student.classroom->pdfLoading());
+        QVERIFY(student.classroom->boardMode() != BoardMode::pdf);
+    }
+
+    // The file moved on between being chosen and being sent: nothing goes out, and the message names the file
+    // and what happened to it.
+    void pdfUploadOfAChangedFileIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<FileRefusal::Reason>("reason");
+        QTest::newRow("deleted") << QStringLiteral("delete") << FileRefusal::Reason::vanished;
+        QTest::newRow("grown") << QStringLiteral("grow") << FileRefusal::Reason::changed;
+        QTest::newRow("touched") << QStringLiteral("touch") << FileRefusal::Reason::changed;
+    }
+    void pdfUploadOfAChangedFileIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(FileRefusal::Reason, reason);
+        ClassroomParticipant teacher(standin(), Who::teacher);
+        teacher.join(ClassroomRole::teacher);
+        ClassroomProvider& t = *teacher.classroom;
+        const ChosenFile chosen = chosenFile(_files, QStringLiteral("الدرس.pdf"), samplePdf(2));
+        QFile file(chosen.path);
+        if (change == QStringLiteral("delete")) {
+            QVERIFY(file.remove());
+        } else if (change == QStringLiteral("grow")) {
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write("\n%more\n"), 7);
+            file.close();
+        } else {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(chosen.modified.addSecs(-60), QFileDevice::FileModificationTime));
+            file.close();
+        }
+        awaitTask(t.uploadAndShowPdf(chosen));
+        QCOMPARE(t.pdfError(), std::optional<QString>(FileRefusal(reason, chosen.name).message()));
+        QVERIFY(!t.pdfLoading() && !t.pdfBytes() && !t.pdfFileId());
+        QCOMPARE(awaitTask(standin().requests(QStringLiteral("/sessions/cs-live-1/materials"))).size(), 0);
     }
 
     void violationReachesTheTeacherAndObservers() {
@@ -380,7 +447,7 @@ private Q_SLOTS:
     void leavingDuringADownloadDropsTheBytes() {
         ClassroomParticipant teacher(standin(), Who::teacher);
         teacher.join(ClassroomRole::teacher);
-        awaitTask(teacher.classroom->uploadAndShowPdf(samplePdf(1), QStringLiteral("a.pdf")));
+        awaitTask(teacher.classroom->uploadAndShowPdf(chosenFile(_files, QStringLiteral("a.pdf"), samplePdf(1))));
         const QString fileId = *teacher.classroom->pdfFileId();
         QJsonObject fault;
         fault.insert(QStringLiteral("method"), QStringLiteral("GET"));

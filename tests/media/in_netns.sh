@@ -9,13 +9,12 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "in_netns.sh: media tests need root to make a network namespace" >&2
     exit 1
 fi
+# The namespace is set up as the demos set up theirs.
+lib=$(cd "$(dirname "$0")/../../scripts/lib" && pwd)/media_netns.sh
 exec unshare --net --pid --fork --kill-child -- sh -c '
     set -e
-    ip link set lo up
-    ip link add media0 type veth peer name media1
-    ip addr add 192.0.2.1/24 dev media0
-    ip addr add 192.0.2.2/24 dev media1
-    ip link set media0 up
-    ip link set media1 up
+    . "$1"
+    shift
+    media_netns_setup
     exec "$@"
-' in_netns "$@"
+' in_netns "$lib" "$@"

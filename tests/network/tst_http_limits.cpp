@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_transport.h"
 #include "tests/support/await_task.h"
+#include "tests/support/task_failure.h"
 #include "tests/support/test_keychain.h"
 
 #include <QElapsedTimer>
@@ -127,22 +128,14 @@ HttpRequest download(qint64 cap) {
     return request;
 }
 
-std::optional<HttpFailure> failureOf(HttpTransport& transport, HttpRequest request, HttpResponse* response = nullptr) {
+std::optional<HttpFailure> sendFailureOf(HttpTransport& transport, HttpRequest request,
+                                         HttpResponse* response = nullptr) {
     try {
         HttpResponse answer = awaitTask(transport.send(std::move(request)));
         if (response)
             *response = std::move(answer);
     } catch (const HttpFailure& failure) {
         return failure;
-    }
-    return std::nullopt;
-}
-
-template <typename T> std::optional<ApiException> apiFailureOf(QCoro::Task<T> task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const ApiException& e) {
-        return e;
     }
     return std::nullopt;
 }
@@ -187,7 +180,7 @@ private Q_SLOTS:
         HttpTransport transport(QUrl(_server->baseUrl()), {});
 
         HttpResponse response;
-        const auto failure = failureOf(transport, download(cap), &response);
+        const auto failure = sendFailureOf(transport, download(cap), &response);
         if (accepted) {
             QVERIFY2(!failure, failure ? failure->what() : "");
             QCOMPARE(response.body.size(), cap);
@@ -225,8 +218,8 @@ private Q_SLOTS:
         limits.jsonBytes = 2048;
         limits.fileBytes = 4096;
         ApiClient api(ApiConfig::fromSettings(_server->baseUrl()), keys.storage, ApiClient::Timing{}, limits);
-        const auto failure = file ? apiFailureOf(api.getBytes(QStringLiteral("/files/f1")))
-                                  : apiFailureOf(api.get(QStringLiteral("/records/r1")));
+        const auto failure = file ? failureOf<ApiException>(api.getBytes(QStringLiteral("/files/f1")))
+                                  : failureOf<ApiException>(api.get(QStringLiteral("/records/r1")));
         if (accepted) {
             QVERIFY2(!failure, failure ? qPrintable(failure->toString()) : "");
             return;
@@ -250,8 +243,8 @@ private Q_SLOTS:
         for (const bool file : {false, true}) {
             QElapsedTimer clock;
             clock.start();
-            const auto failure = file ? apiFailureOf(api.getBytes(QStringLiteral("/files/f1")))
-                                      : apiFailureOf(api.get(QStringLiteral("/records/r1")));
+            const auto failure = file ? failureOf<ApiException>(api.getBytes(QStringLiteral("/files/f1")))
+                                      : failureOf<ApiException>(api.get(QStringLiteral("/records/r1")));
             QVERIFY(failure);
             QCOMPARE(failure->kind(), ApiException::Kind::timeout);
             QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
@@ -273,7 +266,7 @@ private Q_SLOTS:
             if (received >= 4 * kChunk)
                 transfer.cancel();
         });
-        const auto failure = apiFailureOf(api.getBytes(QStringLiteral("/files/f1"), transfer));
+        const auto failure = failureOf<ApiException>(api.getBytes(QStringLiteral("/files/f1"), transfer));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), ApiException::Kind::cancelled);
         QVERIFY(seen >= 4 * kChunk);
@@ -308,7 +301,7 @@ private Q_SLOTS:
 
         // A handle cancelled before the call: nothing is sent.
         const int before = _server->requests;
-        const auto again = apiFailureOf(api.getBytes(QStringLiteral("/files/f1"), transfer));
+        const auto again = failureOf<ApiException>(api.getBytes(QStringLiteral("/files/f1"), transfer));
         QVERIFY(again);
         QCOMPARE(again->kind(), ApiException::Kind::cancelled);
         QCOMPARE(_server->requests, before);

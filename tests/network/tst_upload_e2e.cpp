@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "tests/support/await_task.h"
 #include "tests/support/standin.h"
+#include "tests/support/task_failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,15 +44,6 @@ FormData formFor(const QString& path, const QString& name = u"notes.pdf"_s) {
     file.modified = info.lastModified();
     form.files.append(file);
     return form;
-}
-
-template <typename T> std::optional<ApiException> failureOf(QCoro::Task<T> task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const ApiException& e) {
-        return e;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -130,7 +122,7 @@ private Q_SLOTS:
                 upload.cancel();
             }
         });
-        const auto failure = failureOf(api().postForm(kMaterials, formFor(path), upload));
+        const auto failure = failureOf<ApiException>(api().postForm(kMaterials, formFor(path), upload));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), ApiException::Kind::cancelled);
         QVERIFY(cancelledAt > 0 && cancelledAt < total);
@@ -175,7 +167,7 @@ private Q_SLOTS:
                 QVERIFY(QDir().mkdir(path));
         }
 
-        const auto failure = failureOf(api().postForm(kMaterials, chosen));
+        const auto failure = failureOf<ApiException>(api().postForm(kMaterials, chosen));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), ApiException::Kind::fileChanged);
         QVERIFY(failure->message().contains(u"الملف"_s));

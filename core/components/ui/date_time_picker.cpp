@@ -1,96 +1,38 @@
 #include "core/components/ui/date_time_picker.h"
 
+#include "core/components/ui/dialog_frame.h"
+
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <coroutine>
 #include <memory>
 
 namespace {
 
-// Awaits the closing of a dialog: whether it was accepted; false too when it was destroyed unanswered (its parent
-// went away). The waiter resumes from the event loop, never inside the dialog's own call stack, so whatever the
-// caller does next is safe; the dialog is deleted once closed.
-class Closed {
-public:
-    explicit Closed(QDialog* dialog)
-        : _state(std::make_shared<State>()) {
-        auto state = _state;
-        QObject::connect(dialog, &QDialog::finished, dialog, [state, dialog](int code) {
-            dialog->deleteLater();
-            finish(state, code == QDialog::Accepted);
-        });
-        QObject::connect(dialog, &QObject::destroyed, [state] { finish(state, false); });
-    }
-
-    bool await_ready() const noexcept { return _state->done; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { _state->waiter = waiter; }
-    bool await_resume() const { return _state->accepted; }
-
-private:
-    struct State {
-        bool done = false;
-        bool accepted = false;
-        std::coroutine_handle<> waiter;
-    };
-
-    static void finish(const std::shared_ptr<State>& state, bool accepted) {
-        if (state->done)
-            return;
-        state->done = true;
-        state->accepted = accepted;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [state] {
-                if (auto waiter = std::exchange(state->waiter, {}))
-                    waiter.resume();
-            },
-            Qt::QueuedConnection);
-    }
-
-    std::shared_ptr<State> _state;
-};
-
 // A dialog with a title, the picking widget and the two answers; Enter confirms, Esc cancels.
 QDialog* makeDialog(QWidget* parent, const QString& title, QWidget* picker) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("pickerDialog"));
-    dialog->setWindowTitle(title);
-    // A dialog is a window of its own and would take the application's direction, not its page's.
-    dialog->setLayoutDirection(parent ? parent->layoutDirection() : QGuiApplication::layoutDirection());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(16);
+    auto* dialog = dialogframe::make(parent, title, QStringLiteral("pickerDialog"));
+    QVBoxLayout* layout = dialogframe::column(dialog);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(heading);
     layout->addWidget(picker);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QCoreApplication::translate("DateTimePicker", "إلغاء"));
-    cancel->setObjectName(QStringLiteral("pickerCancel"));
-    cancel->setFlat(true);
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(QCoreApplication::translate("DateTimePicker", "تم"));
-    confirm->setObjectName(QStringLiteral("pickerConfirm"));
-    confirm->setFlat(true);
-    confirm->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialogframe::addAnswers(dialog, layout,
+                            {QCoreApplication::translate("DateTimePicker", "إلغاء"), QStringLiteral("pickerCancel")},
+                            {QCoreApplication::translate("DateTimePicker", "تم"), QStringLiteral("pickerConfirm")});
     picker->setFocus();
     return dialog;
+}
+
+// Shows the dialog and waits for it to close: whether it was accepted (not when it went unanswered).
+QCoro::Task<bool> accepted(QPointer<QDialog> dialog) {
+    dialogframe::Closed closed(dialog);
+    dialog->open();
+    co_return co_await closed == QDialog::Accepted;
 }
 
 } // namespace
@@ -119,10 +61,7 @@ QCoro::Task<std::optional<QDate>> WidgetDateTimePicker::pickDate(QWidget* parent
     // Read while the dialog is still there: it is deleted before this coroutine resumes.
     auto picked = std::make_shared<QDate>();
     QObject::connect(dialog, &QDialog::accepted, calendar, [picked, calendar] { *picked = calendar->selectedDate(); });
-    Closed closed(dialog);
-    dialog->open();
-    const bool accepted = co_await closed;
-    if (!accepted || !picked->isValid())
+    if (!co_await accepted(dialog) || !picked->isValid())
         co_return std::nullopt;
     co_return *picked;
 }
@@ -139,10 +78,7 @@ QCoro::Task<std::optional<QTime>> WidgetDateTimePicker::pickTime(QWidget* parent
         makeDialog(_parentOr(parent), QCoreApplication::translate("DateTimePicker", "اختر الوقت"), field);
     auto picked = std::make_shared<QTime>();
     QObject::connect(dialog, &QDialog::accepted, field, [picked, field] { *picked = field->time(); });
-    Closed closed(dialog);
-    dialog->open();
-    const bool accepted = co_await closed;
-    if (!accepted || !picked->isValid())
+    if (!co_await accepted(dialog) || !picked->isValid())
         co_return std::nullopt;
     co_return *picked;
 }

@@ -1,74 +1,24 @@
 #include "core/components/ui/dialogs.h"
 
+#include "core/components/ui/dialog_frame.h"
 #include "core/components/ui/material_icons.h"
 #include "core/components/ui/plain_text.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <coroutine>
-#include <memory>
 
 namespace {
 
 // Result codes above QDialog's own two: option i closes the dialog with kFirstOption + i.
 constexpr int kFirstOption = 2;
 
-// Awaits the closing of a dialog: its result code, or none when it was destroyed unanswered (its parent
-// went away). The waiting coroutine resumes from the event loop, never inside the dialog's own call
-// stack, so whatever the caller does next (even deleting the dialog's parent) is safe. The dialog is
-// deleted once it has closed.
-class DialogClosed {
-public:
-    explicit DialogClosed(QDialog* dialog)
-        : _state(std::make_shared<State>()) {
-        auto state = _state;
-        QObject::connect(dialog, &QDialog::finished, dialog, [state, dialog](int code) {
-            dialog->deleteLater();
-            finish(state, code);
-        });
-        QObject::connect(dialog, &QObject::destroyed, [state] { finish(state, std::nullopt); });
-    }
-
-    bool await_ready() const noexcept { return _state->done; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { _state->waiter = waiter; }
-    std::optional<int> await_resume() const { return _state->code; }
-
-private:
-    struct State {
-        bool done = false;
-        std::optional<int> code;
-        std::coroutine_handle<> waiter;
-    };
-
-    static void finish(const std::shared_ptr<State>& state, std::optional<int> code) {
-        if (state->done)
-            return;
-        state->done = true;
-        state->code = code;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [state] {
-                if (auto waiter = std::exchange(state->waiter, {}))
-                    waiter.resume();
-            },
-            Qt::QueuedConnection);
-    }
-
-    std::shared_ptr<State> _state;
-};
-
 QDialog* makeDialog(QWidget* parent, const QString& title) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setWindowTitle(title);
-    // A dialog is a window of its own and would take the application's direction, not its page's.
-    dialog->setLayoutDirection(parent ? parent->layoutDirection() : QGuiApplication::layoutDirection());
+    auto* dialog = dialogframe::make(parent, title, QStringLiteral("dialog"));
     dialog->setMinimumWidth(320);
     return dialog;
 }
@@ -133,28 +83,12 @@ QDialog* buildChoice(QWidget* parent, const QString& title, const QStringList& o
 QDialog* buildQuestion(QWidget* parent, const QString& title, const QString& text, const QString& cancelLabel,
                        const QString& confirmLabel) {
     auto* dialog = makeDialog(parent, title);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(16);
+    QVBoxLayout* layout = dialogframe::column(dialog);
     layout->addWidget(makeLabel(title, QStringLiteral("dialogTitle"), dialog));
     layout->addWidget(makeLabel(text, QStringLiteral("dialogText"), dialog));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(cancelLabel);
-    cancel->setObjectName(QStringLiteral("dialogCancel"));
-    cancel->setFlat(true);
-    auto* confirm = new QPushButton(confirmLabel);
-    confirm->setObjectName(QStringLiteral("dialogConfirm"));
-    confirm->setFlat(true);
-    confirm->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    confirm->setFocus();
+    dialogframe::addAnswers(dialog, layout, {cancelLabel, QStringLiteral("dialogCancel")},
+                            {confirmLabel, QStringLiteral("dialogConfirm")});
+    dialog->findChild<QPushButton*>(QStringLiteral("dialogConfirm"))->setFocus();
     return dialog;
 }
 
@@ -170,7 +104,7 @@ QWidget* WidgetDialogs::_parentOr(QWidget* parent) const {
 QCoro::Task<std::optional<int>> WidgetDialogs::choose(QWidget* parent, QString title, QStringList options,
                                                       int checkedIndex) {
     QPointer<QDialog> dialog = buildChoice(_parentOr(parent), title, options, checkedIndex);
-    DialogClosed closed(dialog);
+    dialogframe::Closed closed(dialog);
     dialog->open();
     const auto code = co_await closed;
     if (!code || *code < kFirstOption)
@@ -181,7 +115,7 @@ QCoro::Task<std::optional<int>> WidgetDialogs::choose(QWidget* parent, QString t
 QCoro::Task<bool> WidgetDialogs::confirm(QWidget* parent, QString title, QString text, QString cancelLabel,
                                          QString confirmLabel) {
     QPointer<QDialog> dialog = buildQuestion(_parentOr(parent), title, text, cancelLabel, confirmLabel);
-    DialogClosed closed(dialog);
+    dialogframe::Closed closed(dialog);
     dialog->open();
     const auto code = co_await closed;
     co_return code == QDialog::Accepted;

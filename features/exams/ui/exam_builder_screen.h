@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ui/page_scaffold.h"
+#include "core/components/ui/page_scaffold.h"
 #include "features/exams/models/exam_draft.h"
 
 #include <QCoro/QCoroTask>

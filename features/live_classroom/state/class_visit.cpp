@@ -1,5 +1,6 @@
 #include "features/live_classroom/state/class_visit.h"
 
+#include "core/components/chosen_file.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
 #include "core/utils/error_text.h"
@@ -45,10 +46,40 @@ QString materialPath(const QString& sessionId, const QString& fileId) {
     return materialsPath(sessionId) + QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(fileId));
 }
 
-FormData pdfForm(const QByteArray& bytes, const QString& fileName) {
+// The teacher stopped the upload: said as such, not as a failed request to try again.
+QString uploadCancelledText() {
+    return ClassroomProvider::tr("أُلغي رفع الملف.");
+}
+
+// The chosen file as a form part that is read as it is sent, and refused if it is no longer as chosen.
+FormData pdfForm(const ChosenFile& file) {
+    FormFile part;
+    part.field = kFileField;
+    part.fileName = file.name;
+    part.contentType = QString::fromLatin1(ClassroomProvider::kPdfMime);
+    part.path = file.path;
+    part.size = file.size;
+    part.modified = file.modified;
     FormData form;
-    form.files.append(FormFile{kFileField, fileName, bytes, QString::fromLatin1(ClassroomProvider::kPdfMime)});
+    form.files.append(std::move(part));
     return form;
+}
+
+// The chosen file's bytes for the own stage, read on a worker thread while the same file is sent. A file that
+// cannot be read as chosen stops the upload too: the others must not get a document the teacher cannot show.
+QCoro::Task<QByteArray> readForStage(ChosenFile file, Transfer upload) {
+    std::optional<FileRefusal> refusal;
+    QByteArray bytes;
+    try {
+        bytes = co_await chosenfile::readAll(std::move(file), ClassroomProvider::kPdfMaxBytes);
+    } catch (const FileRefusal& failed) {
+        refusal = failed;
+    }
+    if (refusal) {
+        upload.cancel();
+        throw *refusal;
+    }
+    co_return bytes;
 }
 
 QString speakerFallback(bool grant) {
@@ -456,7 +487,7 @@ void ClassVisit::setPdfPage(int page) {
     _notify();
 }
 
-QCoro::Task<> ClassVisit::uploadAndShowPdf(QByteArray bytes, QString fileName) {
+QCoro::Task<> ClassVisit::uploadAndShowPdf(ChosenFile file) {
     const ClassroomProvider::PendingWork pending(&_provider);
     if (!_isTeacher())
         co_return;
@@ -476,13 +507,25 @@ QCoro::Task<> ClassVisit::uploadAndShowPdf(QByteArray bytes, QString fileName) {
         self->_notify();
     });
 
-    // The answer must name the stored file; its name defaults to ours.
+    // The answer must name the stored file; its name defaults to ours. The stage's copy is awaited whatever
+    // the upload's end, so that a file that could not be read is named as the reason.
+    QCoro::Task<QByteArray> reading = readForStage(file, upload);
     std::optional<QJsonObject> answer;
     std::optional<QString> failure;
     try {
-        answer = co_await _provider._api.postForm(materialsPath(sessionId), pdfForm(bytes, fileName), upload);
+        answer = co_await _provider._api.postForm(materialsPath(sessionId), pdfForm(file), upload);
         if (!answer || !answer->value(kFileId).isString())
             throw ApiFormatError("the upload answer has no fileId");
+    } catch (const ApiException& e) {
+        failure = e.kind() == ApiException::Kind::cancelled ? uploadCancelledText() : errorText(e);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    QByteArray bytes;
+    try {
+        bytes = co_await std::move(reading);
+    } catch (const FileRefusal& refused) {
+        failure = refused.message();
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -497,7 +540,7 @@ QCoro::Task<> ClassVisit::uploadAndShowPdf(QByteArray bytes, QString fileName) {
         const QJsonValue name = answer->value(kName);
         _state.pdfFileId = fileId;
         _state.pdfBytes = std::move(bytes);
-        _state.pdfName = name.isString() ? name.toString() : fileName;
+        _state.pdfName = name.isString() ? name.toString() : file.name;
         _state.pdfPage = 1;
         _state.boardMode = BoardMode::pdf;
         _provider._socket->sendBoardPdf(sessionId, fileId, *_state.pdfName);

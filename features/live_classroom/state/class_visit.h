@@ -13,6 +13,7 @@
 #include <memory>
 
 class ClassroomProvider;
+struct ChosenFile;
 class QTimer;
 class RtcVideoView;
 struct AgoraTokenResult;
@@ -50,7 +51,10 @@ public:
     void clearBoard();
     void setBoardMode(BoardMode mode);
     void setPdfPage(int page);
-    QCoro::Task<> uploadAndShowPdf(QByteArray bytes, QString fileName);
+    // Sends `file` to the class's materials as it is read from disk, and reads it for the own stage meanwhile
+    // (on a worker thread, at most ClassroomProvider::kPdfMaxBytes); then shows it to everyone. A file that
+    // changed or went after it was chosen fails with the file's own message.
+    QCoro::Task<> uploadAndShowPdf(ChosenFile file);
     // Stops the upload under way, if any: it ends as failed with the cancelled text, and the server keeps nothing.
     void cancelUpload();
     QCoro::Task<> grantSpeaker(QString studentUserId, bool cam, bool mic);

@@ -1,5 +1,6 @@
 #include "features/live_classroom/state/classroom_provider.h"
 
+#include "core/components/chosen_file.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
 #include "core/utils/bidi_text.h"
@@ -206,10 +207,10 @@ void ClassroomProvider::cancelUpload() {
         _visit->cancelUpload();
 }
 
-QCoro::Task<> ClassroomProvider::uploadAndShowPdf(QByteArray bytes, QString fileName) {
+QCoro::Task<> ClassroomProvider::uploadAndShowPdf(ChosenFile file) {
     const PendingWork pending(this);
     if (_visit)
-        co_await _visit->uploadAndShowPdf(std::move(bytes), std::move(fileName));
+        co_await _visit->uploadAndShowPdf(std::move(file));
 }
 
 QCoro::Task<> ClassroomProvider::grantSpeaker(QString studentUserId, bool cam, bool mic) {

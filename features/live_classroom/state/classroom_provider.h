@@ -10,6 +10,7 @@
 #include <memory>
 
 class AgoraTokenService;
+struct ChosenFile;
 class ApiClient;
 class ClassVisit;
 class RtcService;
@@ -36,6 +37,8 @@ class ClassroomProvider : public QObject {
 
 public:
     static constexpr const char* kPdfMime = "application/pdf";
+    // The largest PDF the teacher may put on the stage.
+    static constexpr qint64 kPdfMaxBytes = 20 * 1024 * 1024;
 
     ClassroomProvider(AgoraTokenService& tokens, RtcService& rtc, ApiClient& api,
                       std::unique_ptr<SocketService> channel, ClassroomTiming timing = {}, QObject* parent = nullptr);
@@ -127,7 +130,7 @@ public:
     void clearBoard();
     void setBoardMode(BoardMode mode);
     void setPdfPage(int page);
-    QCoro::Task<> uploadAndShowPdf(QByteArray bytes, QString fileName);
+    QCoro::Task<> uploadAndShowPdf(ChosenFile file);
     // Stops the teacher's upload under way; it ends as a failed upload and the server keeps nothing.
     void cancelUpload();
     QCoro::Task<> grantSpeaker(QString studentUserId, bool cam, bool mic);

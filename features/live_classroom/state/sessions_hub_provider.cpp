@@ -1,6 +1,7 @@
 #include "features/live_classroom/state/sessions_hub_provider.h"
 
 #include "core/network/api_client.h"
+#include "core/utils/date_time.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json_fields.h"
 #include "features/auth/state/auth_provider.h"
@@ -146,7 +147,7 @@ QJsonObject SessionsHubProvider::newSessionBody(const TeacherProgram& program, c
     QJsonObject body;
     body.insert(QStringLiteral("programId"), program.id);
     body.insert(QStringLiteral("subject"), subject);
-    body.insert(QStringLiteral("startTime"), start.toUTC().toString(Qt::ISODateWithMs));
+    body.insert(QStringLiteral("startTime"), datetime::toServer(start));
     body.insert(QStringLiteral("quadrantBlock"), 1);
     return body;
 }

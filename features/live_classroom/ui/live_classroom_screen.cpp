@@ -101,7 +101,7 @@ PickRequest pdfRequest(const QString& title) {
     request.title = title;
     request.requirements.extensions = {QStringLiteral("pdf")};
     request.requirements.mimeTypes = {QString::fromLatin1(ClassroomProvider::kPdfMime)};
-    request.requirements.maxBytes = FileRequirements::kDefaultMaxBytes;
+    request.requirements.maxBytes = ClassroomProvider::kPdfMaxBytes;
     return request;
 }
 
@@ -432,21 +432,8 @@ QCoro::Task<> LiveClassroomScreen::_pickPdf() {
     if (picked.cancelled())
         co_return;
     const ChosenFile chosen = picked.files.first();
-    std::optional<FileRefusal> refusal;
-    QByteArray bytes;
-    try {
-        bytes = co_await chosenfile::readAll(chosen, request.requirements.maxBytes);
-    } catch (const FileRefusal& failed) {
-        refusal = failed;
-    }
-    if (!self || _closed)
-        co_return;
-    if (refusal) {
-        Toast::showOn(this, refusal->message());
-        co_return;
-    }
     _uploadName = chosen.name;
-    co_await _classroom.uploadAndShowPdf(std::move(bytes), chosen.name);
+    co_await _classroom.uploadAndShowPdf(chosen);
 }
 
 void LiveClassroomScreen::_showUpload() {
@@ -639,6 +626,8 @@ void LiveClassroomScreen::_retranslate() {
     _micButton->setAccessibleName(tr("الميكروفون"));
     _camButton->setAccessibleName(tr("الكاميرا"));
     _leaveButton->setAccessibleName(tr("مغادرة الحصة"));
+    if (_whiteboard)
+        _whiteboard->setAccessibleName(tr("السبورة"));
     if (_missingSession)
         _setError(_missingSessionText());
     _tilesKey.clear();

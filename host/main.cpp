@@ -11,10 +11,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QScopeGuard>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+
+#if defined(Q_OS_WIN)
+#include "host/platform/windows/win_process.h"
+#endif
 
 namespace {
 // Should the first frame never be reported, the system's fonts join after this.
@@ -25,13 +30,22 @@ int main(int argc, char** argv) {
     host::platform::prepareProcess();
     // The fonts are set up on a worker thread meanwhile; the application waits for them before its first text.
     host::FontSetup fonts;
+#if defined(Q_OS_WIN)
+    // The UTF-16 command line: argv holds the arguments in the ANSI code page, which loses what it cannot encode.
+    const auto arguments = host::entryPointArguments(host::windows::commandLine());
+#else
     // Taken before QApplication removes the toolkit's own options.
     const auto arguments = host::entryPointArguments(argc, argv);
+#endif
 
     QApplication application(argc, argv);
     // The worker uses the application object, so it is done before that object goes, whichever way main ends.
     const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
     const QDir data(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
+#if !defined(Q_OS_WIN)
+    // On Windows the window class takes the executable's icon resource.
+    QApplication::setWindowIcon(QIcon(data.filePath(QStringLiteral("icons/quorvane.png"))));
+#endif
     fonts.registerBundledFonts(data.filePath(QStringLiteral("fonts")));
     engine::Engine engine(
         {data.filePath(QStringLiteral("assets")), data.filePath(QStringLiteral("app.so")), arguments});

@@ -3,16 +3,18 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <chrono>
+
+#if defined(Q_OS_WIN)
+#include "host/platform/windows/win_process.h"
+#else
 #include <ctime>
 #include <unistd.h>
+#endif
 
 namespace host {
 
 namespace {
-
-double secondsOf(const timespec& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // From the launcher's clock reading, when it left one: the kernel's start time is only good to a clock tick.
 double millisecondsSinceLaunch() {
@@ -20,16 +22,24 @@ double millisecondsSinceLaunch() {
     const double launched = qEnvironmentVariable("QUORVANE_LAUNCH_TIME").toDouble(&ok);
     if (!ok || launched <= 0)
         return -1;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (secondsOf(now) - launched) * 1000.0;
+    const std::chrono::duration<double> now = std::chrono::system_clock::now().time_since_epoch();
+    return (now.count() - launched) * 1000.0;
 }
+
+#if !defined(Q_OS_WIN)
+double secondsOf(const timespec& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+#endif
 
 } // namespace
 
 double millisecondsSinceProcessStart() {
     if (const double ms = millisecondsSinceLaunch(); ms >= 0)
         return ms;
+#if defined(Q_OS_WIN)
+    return windows::millisecondsSinceCreation();
+#else
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -43,9 +53,13 @@ double millisecondsSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (secondsOf(now) - startTicks / ticksPerSecond) * 1000.0;
+#endif
 }
 
 long residentKilobytes() {
+#if defined(Q_OS_WIN)
+    return windows::workingSetKilobytes();
+#else
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -53,6 +67,7 @@ long residentKilobytes() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+#endif
 }
 
 } // namespace host

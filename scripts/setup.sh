@@ -10,7 +10,8 @@ DEB_PACKAGES=(
     qt6-translations-l10n qt6-l10n-tools qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
     qt6-multimedia-dev libprotobuf-dev protobuf-compiler iproute2 util-linux
     fonts-material-design-icons-iconfont fonts-inter fonts-noto-core
-    xvfb xauth x11-apps imagemagick xdotool at-spi2-core python3-gi gir1.2-atspi-2.0
+    xvfb xauth x11-apps x11-utils imagemagick xdotool at-spi2-core python3-gi gir1.2-atspi-2.0
+    g++-mingw-w64-x86-64-posix dpkg-dev
     dbus dbus-daemon gnome-keyring libsecret-1-dev
     nodejs npm
 )

@@ -9,6 +9,18 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#if defined(Q_OS_WIN)
+#include "host/platform/windows/win_process.h"
+#include "host/platform/windows/win_title_bar.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <utility>
+#endif
+
 namespace host::platform {
 
 #if defined(Q_OS_LINUX)
@@ -141,7 +153,59 @@ void FontConfiguration::makeCurrent() const {}
 
 #endif
 
-#ifndef Q_OS_WIN
+#if defined(Q_OS_WIN)
+namespace {
+
+bool gInApartment = false;
+
+// Recolours the followed windows' title bars when Windows says the theme may have changed. Installed on the
+// application the first time a window is followed; it lives as long as the process.
+class TitleBarThemeFollower : public QAbstractNativeEventFilter {
+public:
+    void follow(QWidget* window) {
+        _windows.removeAll(nullptr);
+        if (!_windows.contains(window))
+            _windows.append(window);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "windows_generic_MSG" && windows::isThemeChangeMessage(message)) {
+            for (const QPointer<QWidget>& window : std::as_const(_windows))
+                if (window)
+                    windows::applyTitleBarTheme(reinterpret_cast<void*>(window->winId()));
+        }
+        return false; // the toolkit handles the message as well
+    }
+
+private:
+    QList<QPointer<QWidget>> _windows;
+};
+
+} // namespace
+
+void prepareProcess() {
+    windows::attachConsole();
+    gInApartment = windows::enterComApartment();
+}
+
+void applyTitleBarTheme(QWidget* window) {
+    static TitleBarThemeFollower* follower = nullptr;
+    if (!follower && QCoreApplication::instance()) {
+        follower = new TitleBarThemeFollower; // lives as long as the process
+        QCoreApplication::instance()->installNativeEventFilter(follower);
+    }
+    if (follower)
+        follower->follow(window);
+    // winId() makes the native window now, while it is still hidden: dark from the first frame.
+    windows::applyTitleBarTheme(reinterpret_cast<void*>(window->winId()));
+}
+
+void releaseProcess() {
+    if (gInApartment)
+        windows::leaveComApartment();
+    gInApartment = false;
+}
+#else
 void prepareProcess() {}
 void applyTitleBarTheme(QWidget*) {}
 void releaseProcess() {}

@@ -6,8 +6,12 @@ class QString;
 class QWidget;
 
 // What the host does differently per operating system. On Windows: attach to the parent's console (or open
-// one under a debugger), initialise COM single-threaded, follow the system's dark title bar and the
-// per-monitor DPI messages. Elsewhere these are no-ops.
+// one under a debugger), join a single-threaded COM apartment, and colour the title bar from the system's
+// light or dark app mode, again whenever that changes. The Win32 calls themselves are in platform/windows/,
+// free of Qt. Qt 6 already makes the process per-monitor DPI aware (v2) and, on a DPI change, moves and resizes
+// the window to the rectangle Windows suggests, with the non-client area scaled by the system; the host relies
+// on that rather than handling the messages itself. The window's icon is the executable's icon resource
+// (assets/windows/quorvane.rc), which Qt's window class takes by its name IDI_ICON1. Elsewhere these are no-ops.
 namespace host::platform {
 
 void prepareProcess();

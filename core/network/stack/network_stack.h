@@ -138,7 +138,7 @@ public:
 // Resolved by name in the module; the stack lives as long as the process.
 using StackEntry = Stack* (*)();
 inline constexpr const char* kStackSymbol = "quorvane_network_stack";
-// Beside the application library.
-inline constexpr const char* kStackModuleFile = "app_network.so";
+// Beside the application library; without a suffix, which the loader adds by platform (.so, .dll).
+inline constexpr const char* kStackModuleFile = "app_network";
 
 } // namespace net

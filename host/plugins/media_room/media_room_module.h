@@ -28,6 +28,7 @@ using CreateBackendFunction = MediaRoomBackend* (*)(const QString& dataDir, Even
 inline constexpr const char* kCreateBackendSymbol = "quorvane_media_room_create";
 // The devices and local preview of the webrtc plug-in, from the same module and of the same shape.
 inline constexpr const char* kCreateWebRtcSymbol = "quorvane_webrtc_create";
-inline constexpr const char* kModuleFile = "plugins/media_room_impl.so";
+// Without a suffix: the loader adds the platform's own (.so, .dll).
+inline constexpr const char* kModuleFile = "plugins/media_room_impl";
 
 } // namespace host::media

@@ -1,10 +1,12 @@
 #include "livekit_library.h"
 
+#include "host/platform/native_library.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <dlfcn.h>
 #include <stdexcept>
 
 namespace host::media {
@@ -12,6 +14,10 @@ namespace {
 
 LiveKitLibrary* gLibrary = nullptr;
 std::mutex gLoadMutex;
+
+std::filesystem::path pathIn(const QString& dir, const char* file) {
+    return QFileInfo(QDir(dir).filePath(QString::fromLatin1(file))).filesystemAbsoluteFilePath();
+}
 
 QString packageProblem(const QString& dir) {
     const QString package = QString::fromLatin1(LiveKitLibrary::kPackage);
@@ -42,24 +48,22 @@ LiveKitLibrary* LiveKitLibrary::load(const QString& dir, QString* error) {
         *error = problem;
         return nullptr;
     }
-    // The core is a Node add-on linked with BIND_NOW: the Node-API symbols it names must be defined first.
-    const QByteArray stub = QFile::encodeName(QDir(dir).filePath(QString::fromLatin1(kStubFile)));
-    if (!dlopen(stub.constData(), RTLD_NOW | RTLD_GLOBAL)) {
+    std::string reason;
+    // The Linux core is a Node add-on linked with BIND_NOW: the Node-API symbols it names must be defined first.
+    if (kStubFile && !platform::openLibrary(pathIn(dir, kStubFile), platform::SymbolScope::shared, &reason)) {
         *error = QStringLiteral("The Node-API stand-in %1 cannot be loaded: %2")
-                     .arg(QString::fromLocal8Bit(stub), QString::fromLocal8Bit(dlerror()));
+                     .arg(QDir(dir).filePath(QString::fromLatin1(kStubFile)), QString::fromStdString(reason));
         return nullptr;
     }
-    const QByteArray path = QFile::encodeName(QDir(dir).filePath(QString::fromLatin1(kLibraryFile)));
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = platform::openLibrary(pathIn(dir, kLibraryFile), platform::SymbolScope::own, &reason);
     if (!handle) {
-        *error =
-            QStringLiteral("The media library (npm package %1 %2) cannot be loaded: %3")
-                .arg(QString::fromLatin1(kPackage), QString::fromLatin1(kVersion), QString::fromLocal8Bit(dlerror()));
+        *error = QStringLiteral("The media library (npm package %1 %2) cannot be loaded: %3")
+                     .arg(QString::fromLatin1(kPackage), QString::fromLatin1(kVersion), QString::fromStdString(reason));
         return nullptr;
     }
-    auto initialize = reinterpret_cast<InitializeFn>(dlsym(handle, "livekit_ffi_initialize"));
-    auto request = reinterpret_cast<RequestFn>(dlsym(handle, "livekit_ffi_request"));
-    auto drop = reinterpret_cast<DropFn>(dlsym(handle, "livekit_ffi_drop_handle"));
+    auto initialize = reinterpret_cast<InitializeFn>(platform::librarySymbol(handle, "livekit_ffi_initialize"));
+    auto request = reinterpret_cast<RequestFn>(platform::librarySymbol(handle, "livekit_ffi_request"));
+    auto drop = reinterpret_cast<DropFn>(platform::librarySymbol(handle, "livekit_ffi_drop_handle"));
     if (!initialize || !request || !drop) {
         *error = QStringLiteral("The media library (npm package %1) lacks its C interface; this build needs %2")
                      .arg(QString::fromLatin1(kPackage), QString::fromLatin1(kVersion));

@@ -12,20 +12,30 @@
 
 namespace host::media {
 
-// LiveKit's client core, loaded from the npm package @livekit/rtc-ffi-bindings-linux-x64-gnu. One per process:
+// LiveKit's client core, loaded from the npm package of the platform (@livekit/rtc-ffi-bindings-linux-x64-gnu,
+// -win32-x64-msvc on Windows). One per process:
 // the core keeps global state. Requests are answered at once; results of long operations and everything the
 // room does arrive as events on the core's own threads.
 class LiveKitLibrary {
 public:
+#if defined(_WIN32)
+    static constexpr const char* kPackage = "@livekit/rtc-ffi-bindings-win32-x64-msvc";
+    static constexpr const char* kLibraryFile = "rtc-node.win32-x64-msvc.node";
+    // The Windows core finds the Node-API functions in the process only when Node registers it as an add-on,
+    // which never happens here: its C interface needs no stand-in.
+    static constexpr const char* kStubFile = nullptr;
+#else
     static constexpr const char* kPackage = "@livekit/rtc-ffi-bindings-linux-x64-gnu";
-    static constexpr const char* kVersion = "0.12.73";
     static constexpr const char* kLibraryFile = "rtc-node.linux-x64-gnu.node";
     static constexpr const char* kStubFile = "napi_stub.so";
+#endif
+    static constexpr const char* kVersion = "0.12.73";
 
     // Returns true when it takes the event's frame as its own (and gives the frame's buffer back itself).
     using EventHandler = std::function<bool(std::shared_ptr<livekit::proto::FfiEvent> event)>;
 
-    // Loads the library from `dir` (holding the package's package.json, the library and our Node-API stub)
+    // Loads the library from `dir` (holding the package's package.json, the library and, where needed, our
+    // Node-API stub)
     // the first time; later calls return the same instance. Null with one clear reason when the library is
     // missing, of another version or cannot be opened.
     static LiveKitLibrary* load(const QString& dir, QString* error);

@@ -1102,7 +1102,7 @@ void MediaRoomBackendImpl::_sendLocalAudio(const QByteArray& pcm) {
 // ---------------------------------------------------------------------------------------------------------------
 // Entry point of the module
 
-extern "C" __attribute__((visibility("default"))) host::media::MediaRoomBackend*
+extern "C" Q_DECL_EXPORT host::media::MediaRoomBackend*
 quorvane_media_room_create(const QString& dataDir, host::media::EventEmitter emit, QString* error) {
     QString dir = qEnvironmentVariable("QUORVANE_LIVEKIT_DIR");
     if (dir.isEmpty())

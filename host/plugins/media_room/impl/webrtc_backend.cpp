@@ -212,7 +212,7 @@ void WebRtcBackendImpl::_onFrame(const QImage& frame) {
 
 } // namespace host::media
 
-extern "C" __attribute__((visibility("default"))) host::media::MediaRoomBackend*
+extern "C" Q_DECL_EXPORT host::media::MediaRoomBackend*
 quorvane_webrtc_create(const QString&, host::media::EventEmitter emit, QString*) {
     return new host::media::WebRtcBackendImpl(std::move(emit));
 }

@@ -387,6 +387,7 @@ void WeeklyExamScreen::_onExited(ExamAttempt::Exit exit) {
         _router.replace(cancelled.uri(), cancelled.toExtra());
         return;
     }
-    const ExamResultArgs result{.subject = _args.subject, .score = exit.score, .total = exit.total, .passed = exit.passed};
+    const ExamResultArgs result{
+        .subject = _args.subject, .score = exit.score, .total = exit.total, .passed = exit.passed};
     _router.replace(result.uri(), result.toExtra());
 }

@@ -24,7 +24,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class SecureStorageService;
 
-
 // The page on which a student sits a weekly exam under proctoring (/weekly-exam): one question at a time with
 // its countdown, no way back, and leaving the window stops the exam and terminates the attempt (ExamAttempt
 // holds all of that; this page draws it). While a question is shown nothing leaves or enters the page through

@@ -3,17 +3,16 @@
 #include "core/app/ui/page_context.h"
 #include "core/app/ui/route_table.h"
 #include "core/components/ui/page_scaffold.h"
+#include "core/registry/registry.h"
 #include "core/router/app_router.h"
 #include "core/router/ui/router_view.h"
-#include "features/monitoring/models/exam_route_args.h"
-#include "features/monitoring/ui/exam_outcome_screens.h"
-
-#include "core/registry/registry.h"
 #include "core/services/secure_storage_service.h"
 #include "features/exams/ui/exam_builder_screen.h"
 #include "features/exams/ui/my_exams_screen.h"
 #include "features/exams/ui/weekly_exam_screen.h"
+#include "features/monitoring/models/exam_route_args.h"
 #include "features/monitoring/state/monitoring_provider.h"
+#include "features/monitoring/ui/exam_outcome_screens.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,20 +23,19 @@ const char* const kWeeklyExamTitle = QT_TRANSLATE_NOOP("Routes", "الاختبا
 }
 
 void addExamRoutes(RouteTable& table) {
-    table.addRoute(QString::fromLatin1(WeeklyExamArgs::kPath), QStringLiteral("WeeklyExamScreen"), kWeeklyExamTitle,
-                   [](const PageContext& ctx, const RouteMatch& match, QWidget* parent) -> QWidget* {
-                       WeeklyExamArgs args = WeeklyExamArgs::fromExtra(match.extra);
-                       // The attempt's mark lives in the encrypted storage: without it the exam does not open.
-                       if (!ctx.storageChannel()) {
-                           return makeErrorPage(QCoreApplication::translate("Routes", kWeeklyExamTitle),
-                                                QCoreApplication::translate(
-                                                    "Routes", "لا يتوفر التخزين الآمن على هذا الجهاز."));
-                       }
-                       return new WeeklyExamScreen(
-                           ctx.api(), std::make_shared<SecureStorageService>(*ctx.storageChannel()), ctx.clipboard(),
-                           ctx.auth(), ctx.registry.get<MonitoringProvider>(), ctx.router, std::move(args), {},
-                           parent);
-                   });
+    table.addRoute(
+        QString::fromLatin1(WeeklyExamArgs::kPath), QStringLiteral("WeeklyExamScreen"), kWeeklyExamTitle,
+        [](const PageContext& ctx, const RouteMatch& match, QWidget* parent) -> QWidget* {
+            WeeklyExamArgs args = WeeklyExamArgs::fromExtra(match.extra);
+            // The attempt's mark lives in the encrypted storage: without it the exam does not open.
+            if (!ctx.storageChannel()) {
+                return makeErrorPage(QCoreApplication::translate("Routes", kWeeklyExamTitle),
+                                     QCoreApplication::translate("Routes", "لا يتوفر التخزين الآمن على هذا الجهاز."));
+            }
+            return new WeeklyExamScreen(ctx.api(), std::make_shared<SecureStorageService>(*ctx.storageChannel()),
+                                        ctx.clipboard(), ctx.auth(), ctx.registry.get<MonitoringProvider>(), ctx.router,
+                                        std::move(args), {}, parent);
+        });
     // The teacher's exam builder (with the subjects of the teacher's programs) and the teacher's exam list.
     table.addPage(QStringLiteral("ExamBuilderScreen"), QT_TRANSLATE_NOOP("Routes", "إنشاء اختبار أسبوعي"),
                   [](const PageContext& ctx, const QVariantMap& args, QWidget* parent) -> QWidget* {

@@ -87,11 +87,12 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
     _examTile->setObjectName(QStringLiteral("weeklyExamTile"));
     _examTile->setMinimumHeight(72);
     _examTile->setCursor(Qt::PointingHandCursor);
-    _examTile->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; border: none;"
-                                            " border-radius: 14px; padding: 12px; background: qlineargradient("
-                                            "x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"
-                                            "QPushButton:focus { border: 2px solid %3; }")
-                                 .arg(themecolors::tileNavy.name(), themecolors::tileTeal.name(), themecolors::gold.name()));
+    _examTile->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; font-weight: 600; border: none;"
+                       " border-radius: 14px; padding: 12px; background: qlineargradient("
+                       "x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(themecolors::tileNavy.name(), themecolors::tileTeal.name(), themecolors::gold.name()));
     connect(_examTile, &QPushButton::clicked, this, [this] {
         QStringList subjects;
         for (const TeacherProgram& program : _hub.programs()) {

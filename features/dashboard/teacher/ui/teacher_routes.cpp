@@ -10,17 +10,17 @@
 #include <QCoreApplication>
 
 void addTeacherRoutes(RouteTable& table) {
-    table.addRoute(QStringLiteral("/teacher"), QStringLiteral("TeacherDashboardScreen"),
-                   QT_TRANSLATE_NOOP("Routes", "لوحة المدرس"),
-                   [](const PageContext& ctx, const RouteMatch&, QWidget* parent) {
-                       auto* dashboard = new TeacherDashboardScreen(
-                           ctx.auth(), ctx.registry.get<SessionsHubProvider>(), ctx.router, ctx.dialogs(), parent);
-                       RouterView& view = ctx.view;
-                       QObject::connect(dashboard, &TeacherDashboardScreen::examBuilderRequested, dashboard,
-                                        [&view](const QStringList& subjects) {
-                                            view.openPage(QStringLiteral("ExamBuilderScreen"),
-                                                          {{QStringLiteral("subjects"), subjects}});
-                                        });
-                       return ctx.homePage(dashboard);
-                   });
+    table.addRoute(
+        QStringLiteral("/teacher"), QStringLiteral("TeacherDashboardScreen"),
+        QT_TRANSLATE_NOOP("Routes", "لوحة المدرس"), [](const PageContext& ctx, const RouteMatch&, QWidget* parent) {
+            auto* dashboard = new TeacherDashboardScreen(ctx.auth(), ctx.registry.get<SessionsHubProvider>(),
+                                                         ctx.router, ctx.dialogs(), parent);
+            RouterView& view = ctx.view;
+            QObject::connect(
+                dashboard, &TeacherDashboardScreen::examBuilderRequested, dashboard,
+                [&view](const QStringList& subjects) {
+                    view.openPage(QStringLiteral("ExamBuilderScreen"), {{QStringLiteral("subjects"), subjects}});
+                });
+            return ctx.homePage(dashboard);
+        });
 }

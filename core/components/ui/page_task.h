@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
 #include "core/utils/error_text.h"
 
 #include <QCoro/QCoroTask>
@@ -27,41 +28,6 @@
 // coroutine with explicit checks instead.
 template <typename T, typename Done, typename Failed>
 void startTask(QObject* page, QCoro::Task<T> task, Done done, Failed failed);
-
-namespace pagetask::detail {
-struct BusyAccess;
-}
-
-// A page's "working" state, for pages that allow one piece of work at a time (a send button, a start button).
-// The startTask overload that takes it sets it when the work starts and clears it when the work ends, however it
-// ends: success, failure, or `done` throwing. `changed` runs on both edges, so the page can redraw its buttons.
-// The flag is a member of the page it guards: once the page is gone nothing touches it.
-class BusyFlag {
-public:
-    BusyFlag() = default;
-    explicit BusyFlag(std::function<void(bool busy)> changed)
-        : _changed(std::move(changed)) {}
-    BusyFlag(const BusyFlag&) = delete;
-    BusyFlag& operator=(const BusyFlag&) = delete;
-
-    bool isBusy() const { return _busy; }
-    explicit operator bool() const { return _busy; }
-    void setChanged(std::function<void(bool busy)> changed) { _changed = std::move(changed); }
-
-private:
-    friend struct pagetask::detail::BusyAccess;
-
-    void _set(bool busy) {
-        if (_busy == busy)
-            return;
-        _busy = busy;
-        if (_changed)
-            _changed(busy);
-    }
-
-    bool _busy = false;
-    std::function<void(bool)> _changed;
-};
 
 // The same, guarded by `busy`: while it is set nothing starts and the call returns false. `makeTask` makes the
 // task only once the guard lets it through (a task starts running as soon as it is made, so a refused second

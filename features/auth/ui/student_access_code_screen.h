@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
 #include "core/components/ui/page_scaffold.h"
-#include "core/components/ui/page_task.h"
 
 class AppRouter;
 class AuthProvider;

@@ -66,7 +66,9 @@ OtpVerificationScreen::OtpVerificationScreen(AuthProvider& auth, AppRouter& rout
     , _auth(auth)
     , _router(router)
     , _args(std::move(args))
-    , _timing(timing) {
+    , _timing(timing)
+    , _busy([this](bool) { _refresh(); })
+    , _resending([this](bool) { _refresh(); }) {
     setObjectName(QStringLiteral("OtpVerificationScreen"));
     if (_args.purpose == OtpPurpose::register_)
         _args.passwordReset = false; // a new account has no password to reset
@@ -229,10 +231,10 @@ void OtpVerificationScreen::_refresh() {
         _countdown->setText(tr("ينتهي الرمز خلال %1").arg(_clock(_remaining)));
         setLabelRole(_countdown, "muted", "error");
     }
-    _verifyButton->setBusy(_busy);
+    _verifyButton->setBusy(_busy.isBusy());
     _verifyButton->setEnabled(!_busy && !isExpired());
     _resendButton->setLabel(isExpired() ? tr("إعادة إرسال الرمز") : tr("يمكنك طلب رمز جديد بعد انتهاء المدة"));
-    _resendButton->setBusy(_resending);
+    _resendButton->setBusy(_resending.isBusy());
     _resendButton->setEnabled(isExpired() && !_resending);
 }
 
@@ -260,18 +262,16 @@ void OtpVerificationScreen::_verify() {
             source = _source->currentData().toString();
     }
 
-    _busy = true;
     _error->clear();
-    _refresh();
     // Signing in moves the router on, which closes this page after the current event: the landing happens
     // while it is still there.
     startTask(
-        this,
-        reset ? resetAndSignIn(_auth, _args.phone, code, newPassword)
-              : _auth.verifyOtpAndLogin(code, _args.purpose, source, referralCode, _args.role),
+        this, _busy,
+        [this, reset, code, newPassword, source, referralCode] {
+            return reset ? resetAndSignIn(_auth, _args.phone, code, newPassword)
+                         : _auth.verifyOtpAndLogin(code, _args.purpose, source, referralCode, _args.role);
+        },
         [this](bool signedIn) {
-            _busy = false;
-            _refresh();
             if (signedIn)
                 goAfterSignIn(_router, _landingPath());
             else
@@ -279,7 +279,6 @@ void OtpVerificationScreen::_verify() {
         },
         [this](const QString& error) {
             _error->setError(error);
-            _busy = false;
             _refresh();
         });
 }
@@ -287,13 +286,10 @@ void OtpVerificationScreen::_verify() {
 void OtpVerificationScreen::_resend() {
     if (_resending || !isExpired())
         return;
-    _resending = true;
     _error->clear();
-    _refresh();
     startTask(
-        this, _auth.sendOtp(_args.phone, _args.purpose),
+        this, _resending, [this] { return _auth.sendOtp(_args.phone, _args.purpose); },
         [this](OtpSendResult sent) {
-            _resending = false;
             _startCountdown(sent.expiresInSeconds);
             Toast::showOn(this,
                           sent.alreadyActive ? tr("الرمز السابق ما زال صالحاً.") : tr("تم إرسال رمز جديد إلى واتساب."),
@@ -301,7 +297,6 @@ void OtpVerificationScreen::_resend() {
         },
         [this](const QString& error) {
             _error->setError(error);
-            _resending = false;
             _refresh();
         });
 }

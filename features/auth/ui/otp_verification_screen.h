@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
 #include "core/components/ui/page_scaffold.h"
 #include "features/auth/models/otp_screen_args.h"
 
@@ -43,8 +44,8 @@ public:
     const OtpScreenArgs& args() const { return _args; }
     int remainingSeconds() const { return _remaining; }
     bool isExpired() const { return _remaining <= 0; }
-    bool isBusy() const { return _busy; }
-    bool isResending() const { return _resending; }
+    bool isBusy() const { return _busy.isBusy(); }
+    bool isResending() const { return _resending.isBusy(); }
 
 private:
     // "mm:ss", each part two digits.
@@ -66,8 +67,8 @@ private:
     AppRouter& _router;
     OtpScreenArgs _args;
     Timing _timing;
-    bool _busy = false;
-    bool _resending = false;
+    BusyFlag _busy;
+    BusyFlag _resending;
     int _remaining = 0;
     std::chrono::steady_clock::time_point _deadline;
     QTimer* _timer;

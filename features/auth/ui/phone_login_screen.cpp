@@ -78,7 +78,8 @@ PhoneLoginScreen::PhoneLoginScreen(AuthProvider& auth, AppRouter& router, OtpPur
     : PageScaffold(QString(), parent)
     , _auth(auth)
     , _router(router)
-    , _purpose(purpose) {
+    , _purpose(purpose)
+    , _busy([this](bool) { _refresh(); }) {
     setObjectName(QStringLiteral("PhoneLoginScreen"));
     // Registration is for a parent unless a teacher is asked for; sign-in has no role.
     if (_isRegistration())
@@ -164,10 +165,10 @@ void PhoneLoginScreen::_refresh() {
     _toRegister->setVisible(!_isRegistration() && refusalSuggestsRegistering(error));
     _toLogin->setVisible(_isRegistration() && refusalSuggestsSigningIn(error));
     _submitButton->setLabel(_usesPassword() ? tr("تسجيل الدخول") : tr("إرسال رمز التحقق"));
-    _submitButton->setBusy(_busy);
+    _submitButton->setBusy(_busy.isBusy());
     _useCodeToggle->setVisible(!_isRegistration());
     _useCodeToggle->setText(_useCode ? tr("العودة للدخول بكلمة المرور") : tr("نسيت كلمة المرور / تفعيل حساب قديم"));
-    _useCodeToggle->setEnabled(!_busy);
+    _useCodeToggle->setEnabled(!_busy.isBusy());
     _note->setText(_usesPassword() ? tr("تبقى جلستك محفوظة على هذا الجهاز. استخدم الاستعادة عند نسيان كلمة المرور.")
                                    : tr("سيصلك رمز مكوّن من 6 أرقام على واتساب، وهو صالح لمدة 5 دقائق."));
 }
@@ -182,31 +183,22 @@ void PhoneLoginScreen::_submit() {
     args.role = _isRegistration() ? _role : std::nullopt;
     args.passwordReset = !_isRegistration() && _useCode;
 
-    _busy = true;
     _error->clear();
-    _refresh();
     auto failed = [this](const QString& error) {
         _error->setError(error);
-        _busy = false;
         _refresh();
     };
     if (_usesPassword()) {
         startTask(
-            this, _auth.loginWithPassword(phone, _password->text()),
-            [this] {
-                _busy = false;
-                _refresh();
-                // The redirect rule leads on to the home page or to child onboarding.
-                goAfterSignIn(_router, kStartPath);
-            },
-            failed);
+            this, _busy,
+            [this, phone, password = _password->text()] { return _auth.loginWithPassword(phone, password); },
+            // The redirect rule leads on to the home page or to child onboarding.
+            [this] { goAfterSignIn(_router, kStartPath); }, failed);
         return;
     }
     startTask(
-        this, _auth.sendOtp(phone, args.purpose),
+        this, _busy, [this, phone, purpose = args.purpose] { return _auth.sendOtp(phone, purpose); },
         [this, args](OtpSendResult sent) mutable {
-            _busy = false;
-            _refresh();
             if (sent.alreadyActive)
                 Toast::showOn(this, tr("الرمز السابق ما زال صالحاً، أدخله للمتابعة."), kAlreadyActiveMessageDuration);
             args.expiresInSeconds = sent.expiresInSeconds;

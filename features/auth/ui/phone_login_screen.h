@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
 #include "core/components/ui/page_scaffold.h"
 #include "features/auth/models/otp.h"
 #include "features/auth/models/user_role.h"
@@ -31,7 +32,7 @@ public:
     OtpPurpose purpose() const { return _purpose; }
     std::optional<UserRole> role() const { return _role; }
     bool useCode() const { return _useCode; }
-    bool isBusy() const { return _busy; }
+    bool isBusy() const { return _busy.isBusy(); }
 
 private:
     static QString _title(OtpPurpose purpose, std::optional<UserRole> role);
@@ -49,7 +50,7 @@ private:
     OtpPurpose _purpose;
     std::optional<UserRole> _role;
     bool _useCode = false;
-    bool _busy = false;
+    BusyFlag _busy;
 
     TextField* _phone;
     TextField* _password;

@@ -6,6 +6,7 @@
 #include "core/branding/ui/branding_theme.h"
 #include "core/components/ui/centered_column.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/plain_text.h"
 #include "core/sdui/sdui_provider.h"
 #include "features/auth/ui/entry_page.h"
@@ -170,8 +171,9 @@ void RoleSelectionScreen::paintEvent(QPaintEvent* event) {
 }
 
 void RoleSelectionScreen::_loadConfiguration() {
-    // Runs on by itself; load() never throws and notifies when the subtitle arrives.
-    (void)_sdui.load();
+    // load() never throws and notifies when the subtitle arrives.
+    startTask(
+        this, _sdui.load(), [] {}, [](const QString&) {});
 }
 
 void RoleSelectionScreen::_updateBranding() {

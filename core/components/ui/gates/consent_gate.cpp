@@ -176,42 +176,32 @@ void ConsentGate::_render() {
 
     _policyBox->setVisible(_policy.has_value());
     _agree->setEnabled(!_busy);
-    _confirmButton->setBusy(_busy);
+    _confirmButton->setBusy(_busy.isBusy());
     _confirmButton->setEnabled(_agreed && !_busy && readable);
     Q_EMIT changed();
 }
 
 void ConsentGate::_load() {
-    if (!beginWork())
-        return;
-    startTask(
-        this, _api.get(kLegalPath),
-        [this](std::optional<QJsonObject> data) {
-            if (!data)
-                throw ApiFormatError("the policy answer has no data");
-            _policy = *data;
-            _retranslate();
-            const QString text = jsonTextForm(_policy->value(kTextKey));
-            _text->setPlainText(text);
-            _text->setVisible(!text.isEmpty());
-            _emptyText->setVisible(text.isEmpty());
-            endWork(nullptr);
-        },
-        [this](std::exception_ptr failure) { endWork(failure); });
+    startWork([this] { return _api.get(kLegalPath); },
+              [this](std::optional<QJsonObject> data) {
+                  if (!data)
+                      throw ApiFormatError("the policy answer has no data");
+                  _policy = *data;
+                  _retranslate();
+                  const QString text = jsonTextForm(_policy->value(kTextKey));
+                  _text->setPlainText(text);
+                  _text->setVisible(!text.isEmpty());
+                  _emptyText->setVisible(text.isEmpty());
+              });
 }
 
 void ConsentGate::_confirm() {
-    if (!_agreed || !hasText(_policy) || !beginWork())
+    if (!_agreed || !hasText(_policy) || _busy)
         return;
     // The version goes back exactly as it came, whatever its JSON type.
     QJsonObject body;
     body.insert(kVersionKey, _policy->value(kVersionKey));
     body.insert(kAcceptedKey, true);
-    startTask(
-        this, _api.post(kConsentPath, body),
-        [this](const std::optional<QJsonObject>&) {
-            _policy->insert(kAcceptedKey, true);
-            endWork(nullptr);
-        },
-        [this](std::exception_ptr failure) { endWork(failure); });
+    startWork([this, body] { return _api.post(kConsentPath, body); },
+              [this](const std::optional<QJsonObject>&) { _policy->insert(kAcceptedKey, true); });
 }

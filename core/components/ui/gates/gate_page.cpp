@@ -13,7 +13,9 @@ GatePage::GatePage(ApiClient& api, AuthProvider& auth, QWidget* content, QWidget
     : QWidget(parent)
     , _api(api)
     , _auth(auth)
-    , _content(content) {}
+    , _content(content)
+    , _busy([this](bool) { _render(); })
+    , _signingOut([this](bool) { _render(); }) {}
 
 void GatePage::setPage(const QString& pageName, QWidget* body) {
     _page = new PageScaffold(QString());
@@ -57,36 +59,13 @@ QWidget* GatePage::takeContent() {
     return content;
 }
 
-bool GatePage::beginWork() {
-    if (_busy)
-        return false;
-    _busy = true;
-    _error.clear();
-    _render();
-    return true;
-}
-
-void GatePage::endWork(std::exception_ptr failure) {
-    if (failure)
-        _error = errorText(failure);
-    _busy = false;
-    _render();
-}
-
 void GatePage::_signOut() {
     if (_busy || _signingOut)
         return;
-    _signingOut = true;
-    _render();
     // Signing out drops this gate; what follows runs only if it is still there.
     startTask(
-        this, _auth.logout(),
-        [this] {
-            _signingOut = false;
-            _render();
-        },
+        this, _signingOut, [this] { return _auth.logout(); }, [] {},
         [this](const QString& error) {
-            _signingOut = false;
             _error = error;
             _render();
         });

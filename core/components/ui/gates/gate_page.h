@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/components/ui/page_task.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
-#include <exception>
 
 class ApiClient;
 class AuthProvider;
@@ -16,7 +17,7 @@ class GatePage : public QWidget {
     Q_OBJECT
 
 public:
-    bool isBusy() const { return _busy; }
+    bool isBusy() const { return _busy.isBusy(); }
     QString error() const { return _error; }
 
     QWidget* content() const { return _content; }
@@ -37,10 +38,24 @@ protected:
     // The page while the gate blocks, the page area once it lets the user through.
     void showContentOnly(bool open);
 
-    // Starts a piece of work unless one is running: busy, no error, redrawn.
-    bool beginWork();
-    // Ends it: the failure's text (if any) as the error, no longer busy, redrawn.
-    void endWork(std::exception_ptr failure);
+    // Starts a piece of work unless one is running (false then): busy, no error, redrawn. When the task ends the
+    // gate is no longer busy; `done` gets its value and the gate is redrawn after it, and a failure (of the task or
+    // of `done`) becomes the error.
+    template <typename MakeTask, typename Done> bool startWork(MakeTask makeTask, Done done) {
+        if (_busy)
+            return false;
+        _error.clear();
+        return startTask(
+            this, _busy, std::move(makeTask),
+            [this, done = std::move(done)](auto&&... value) mutable {
+                done(std::forward<decltype(value)>(value)...);
+                _render();
+            },
+            [this](const QString& error) {
+                _error = error;
+                _render();
+            });
+    }
 
     // Redraws the page from the state and emits changed().
     virtual void _render() = 0;
@@ -54,6 +69,6 @@ protected:
     QPointer<QWidget> _content;
     PageScaffold* _page = nullptr;
     QString _error;
-    bool _busy = false;
-    bool _signingOut = false;
+    BusyFlag _busy;
+    BusyFlag _signingOut;
 };

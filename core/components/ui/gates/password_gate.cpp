@@ -120,9 +120,9 @@ void PasswordGate::_retranslate() {
 void PasswordGate::_render() {
     showContentOnly(_satisfied);
 
-    _progress->setVisible(_busy);
+    _progress->setVisible(_busy.isBusy());
     _form->setVisible(_loaded);
-    _saveButton->setBusy(_busy);
+    _saveButton->setBusy(_busy.isBusy());
     _errorLine->setError(_error);
     _retryButton->setVisible(!_loaded && !_busy);
     _signOutButton->setEnabled(!_busy && !_signingOut);
@@ -130,20 +130,17 @@ void PasswordGate::_render() {
 }
 
 void PasswordGate::_load() {
-    if (!beginWork())
-        return;
-    startTask(
-        this, _api.get(kStatusPath),
-        [this](const std::optional<QJsonObject>& data) {
-            _loaded = true;
-            // An answer without data leaves the gate closed.
-            _satisfied =
-                data && (isExactlyTrue(data->value(kConfiguredKey)) || isExactlyFalse(data->value(kSupportedKey)));
-            endWork(nullptr);
-            if (!_satisfied && isVisible())
-                _password->edit()->setFocus();
-        },
-        [this](std::exception_ptr failure) { endWork(failure); });
+    startWork([this] { return _api.get(kStatusPath); },
+              [this](const std::optional<QJsonObject>& data) {
+                  _loaded = true;
+                  // An answer without data leaves the gate closed.
+                  _satisfied = data && (isExactlyTrue(data->value(kConfiguredKey)) ||
+                                        isExactlyFalse(data->value(kSupportedKey)));
+                  // The form shows once drawn; only then can its field take the focus.
+                  _render();
+                  if (!_satisfied && isVisible())
+                      _password->edit()->setFocus();
+              });
 }
 
 void PasswordGate::_save() {
@@ -155,15 +152,11 @@ void PasswordGate::_save() {
         _render();
         return;
     }
-    beginWork();
-    startTask(
-        this, _auth.setPassword(password),
-        [this] {
-            _satisfied = true;
-            // The secret has no further use here.
-            _password->setText(QString());
-            _confirmation->setText(QString());
-            endWork(nullptr);
-        },
-        [this](std::exception_ptr failure) { endWork(failure); });
+    startWork([this, password] { return _auth.setPassword(password); },
+              [this] {
+                  _satisfied = true;
+                  // The secret has no further use here.
+                  _password->setText(QString());
+                  _confirmation->setText(QString());
+              });
 }

@@ -217,6 +217,32 @@ private Q_SLOTS:
         QCOMPARE(bool(_button), !closePageMeanwhile);
     }
 
+    // While a sign-out waits for the server, the menu's entries start nothing more.
+    void secondActionWhileSigningOutIsRefused_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("sign out again") << QStringLiteral("accountMenuLogout");
+        QTest::newRow("language") << QStringLiteral("accountMenuLanguage");
+    }
+    void secondActionWhileSigningOutIsRefused() {
+        QFETCH(QString, entry);
+        // Long enough for the second choice to come while the server is still answering.
+        _fixture->server.on("POST", QStringLiteral("/auth/logout"), [](const HttpFake::Request&) {
+            auto reply = HttpFake::data(QJsonObject{});
+            reply.delay = 1500ms;
+            return reply;
+        });
+        _dialogs.setNextConfirm(true);
+        _dialogs.setNextConfirm(true);
+        choose(QStringLiteral("accountMenuLogout"));
+        QTRY_COMPARE(_fixture->server.count("POST", QStringLiteral("/auth/logout")), 1);
+
+        choose(entry);
+        QCOMPARE(_dialogs.asked.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(_events.size(), 4, 10000);
+        QCOMPARE(_dialogs.asked.size(), 1);
+        QCOMPARE(_fixture->server.count("POST", QStringLiteral("/auth/logout")), 1);
+    }
+
     void languageDialogListsTheLanguagesWithTheCurrentChecked() {
         awaitTask(_locale->setLocale(QLocale(QLocale::French)));
         _dialogs.setNextChoice(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "core/components/ui/dialogs.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/plain_text.h"
 #include "core/components/ui/toast.h"
 #include "core/i18n/locale_provider.h"
@@ -79,13 +80,20 @@ void AccountMenuButton::_rebuildMenu() {
 
     auto* language = _menu->addAction(materialicons::icon(QStringLiteral("language"), iconColour, 22), tr("اللغة"));
     language->setObjectName(QStringLiteral("accountMenuLanguage"));
-    // Both carry on after this button is gone (a language change rebuilds the page, signing out closes it), so
-    // they keep their own checks rather than going through startTask.
-    connect(language, &QAction::triggered, this, [this] { (void)_chooseLanguage(); });
+    connect(language, &QAction::triggered, this, [this] { _act(&AccountMenuButton::_chooseLanguage); });
 
     auto* logout = _menu->addAction(materialicons::icon(QStringLiteral("logout"), iconColour, 22), tr("تسجيل الخروج"));
     logout->setObjectName(QStringLiteral("accountMenuLogout"));
-    connect(logout, &QAction::triggered, this, [this] { (void)_logout(); });
+    connect(logout, &QAction::triggered, this, [this] { _act(&AccountMenuButton::_logout); });
+}
+
+// One action at a time: a second choice while a dialog is open or a change is being applied is refused. Both
+// carry on after this button is gone (a language change rebuilds the page, signing out closes it), so they keep
+// their own checks; what reaches the button afterwards is only the end of its busy state.
+void AccountMenuButton::_act(QCoro::Task<> (AccountMenuButton::*action)()) {
+    startTask(
+        this, _acting, [this, action] { return (this->*action)(); }, [] {},
+        [this](const QString& error) { showToast(this, error); });
 }
 
 QCoro::Task<> AccountMenuButton::_chooseLanguage() {

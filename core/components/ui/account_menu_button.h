@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
+
 #include <QCoro/QCoroTask>
 #include <QToolButton>
 #include <chrono>
@@ -39,6 +41,7 @@ private:
     void _rebuildMenu();
     QCoro::Task<> _chooseLanguage();
     QCoro::Task<> _logout();
+    void _act(QCoro::Task<> (AccountMenuButton::*action)());
 
     AuthProvider& _auth;
     LocaleProvider& _locale;
@@ -47,5 +50,6 @@ private:
     std::function<void()> _openEnterprise;
     std::vector<std::function<void()>> _resets;
     Timing _timing;
+    BusyFlag _acting;
     QMenu* _menu;
 };

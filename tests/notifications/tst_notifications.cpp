@@ -265,6 +265,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.findChild<BottomSheet*>());
     }
 
+    // "Mark all read" is off while its requests run, so a second press cannot start a second round beside the
+    // first; it comes back when a failed marking leaves a notice unread.
+    void markAllIsOffWhileMarking() {
+        serve({notice(QStringLiteral("a"), QStringLiteral("2026-12-10T08:00:00Z")),
+               notice(QStringLiteral("b"), QStringLiteral("2026-12-11T08:00:00Z"))});
+        signIn(QStringLiteral("u-1"));
+        int most = 0;
+        NotificationsProvider* provider = _provider.get();
+        for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
+            server().on("PATCH", readPath(id), [&most, provider, id](const HttpFake::Request&) {
+                most = std::max(most, provider->requestsInFlight());
+                HttpFake::Reply reply =
+                    id == QLatin1String("a") ? HttpFake::json(500, QJsonObject()) : HttpFake::data(QJsonObject());
+                reply.delay = 20ms;
+                return reply;
+            });
+        }
+        NotificationsSheet sheet(*_provider);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_COMPARE(server().count("GET", kPath), 2);
+        QTRY_VERIFY(!_provider->isLoading());
+        auto* markAll = sheet.findChild<QPushButton*>(QStringLiteral("markAllRead"));
+        QVERIFY(markAll && markAll->isEnabled());
+
+        markAll->click();
+        QVERIFY(!markAll->isEnabled());
+        markAll->click();
+        QTRY_COMPARE(server().count("PATCH", readPath(QStringLiteral("a"))), 1);
+        QTRY_VERIFY(markAll->isEnabled());
+        QVERIFY(markAll->isVisible());
+        QCOMPARE(_provider->unreadCount(), 1);
+        QCOMPARE(server().count("PATCH", readPath(QStringLiteral("b"))), 1);
+        QCOMPARE(most, 1);
+    }
+
     // On an English page an Arabic notice reads right to left, its full stop at its left end; title and body
     // both start at the page's start edge beside the icon.
     void arabicNoticeOnAnEnglishPage() {

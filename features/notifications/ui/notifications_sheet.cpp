@@ -1,6 +1,7 @@
 #include "features/notifications/ui/notifications_sheet.h"
 
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/plain_text.h"
 #include "features/notifications/models/notification_list_model.h"
 #include "features/notifications/state/notifications_provider.h"
@@ -102,7 +103,8 @@ public:
 NotificationsSheet::NotificationsSheet(NotificationsProvider& provider, QWidget* parent)
     : QWidget(parent)
     , _provider(provider)
-    , _model(new NotificationListModel(provider, this)) {
+    , _model(new NotificationListModel(provider, this))
+    , _markingAll([this](bool) { _redraw(); }) {
     setObjectName(QStringLiteral("notificationsSheet"));
     _title = new QLabel;
     _title->setObjectName(QStringLiteral("notificationsTitle"));
@@ -118,7 +120,7 @@ NotificationsSheet::NotificationsSheet(NotificationsProvider& provider, QWidget*
     _markAll->setObjectName(QStringLiteral("markAllRead"));
     _markAll->setFlat(true);
     _markAll->setCursor(Qt::PointingHandCursor);
-    connect(_markAll, &QPushButton::clicked, this, [this] { (void)_provider.markAllRead(); });
+    connect(_markAll, &QPushButton::clicked, this, &NotificationsSheet::_markAllRead);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kPaddingX, 4, kPaddingX, 8);
@@ -173,7 +175,10 @@ void NotificationsSheet::showEvent(QShowEvent* event) {
         return;
     _refreshed = true;
     // Once the first frame is out; the holder's notification redraws the sheet.
-    QTimer::singleShot(0, this, [this] { (void)_provider.refresh(); });
+    QTimer::singleShot(0, this, [this] {
+        startTask(
+            this, _provider.refresh(), [] {}, [](const QString&) {});
+    });
 }
 
 void NotificationsSheet::changeEvent(QEvent* event) {
@@ -196,7 +201,9 @@ void NotificationsSheet::_open(const QModelIndex& index) {
     if (!index.isValid() || index.row() >= _model->rowCount())
         return;
     const AppNotificationPtr notice = _model->at(index.row());
-    (void)_provider.markRead(notice);
+    // A failed marking turns the notice back to unread on its own.
+    startTask(
+        this, _provider.markRead(notice), [] {}, [](const QString&) {});
     if (isShowingDetail() && _detail->notice() == notice)
         return;
     _detail->display(notice);
@@ -217,8 +224,15 @@ void NotificationsSheet::_backToList() {
     _list->setFocus(Qt::OtherFocusReason);
 }
 
+// The notices are marked one request at a time; the button stays off until the last answer.
+void NotificationsSheet::_markAllRead() {
+    startTask(
+        this, _markingAll, [this] { return _provider.markAllRead(); }, [] {}, [](const QString&) {});
+}
+
 void NotificationsSheet::_redraw() {
     _markAll->setVisible(_provider.unreadCount() > 0);
+    _markAll->setEnabled(!_markingAll);
     const bool empty = _model->rowCount() == 0;
     _empty->setVisible(empty);
     _list->setVisible(!empty);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
+
 #include <QWidget>
 
 class NotificationDetail;
@@ -33,6 +35,7 @@ private:
     void _retranslate();
     void _open(const QModelIndex& index);
     void _backToList();
+    void _markAllRead();
 
     NotificationsProvider& _provider;
     NotificationListModel* _model;
@@ -44,4 +47,5 @@ private:
     QWidget* _listPage;
     NotificationDetail* _detail;
     bool _refreshed = false;
+    BusyFlag _markingAll;
 };

@@ -224,7 +224,10 @@ private Q_SLOTS:
         const QByteArray pdf = samplePdf(5);
         _picker.setNextFile(PickedFile{QStringLiteral("الكسور.pdf"), pdf.size(), pdf});
         QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
+        // A second press while the chosen file is still being checked opens no second picker.
+        QTest::mouseClick(named(page, QStringLiteral("uploadPdfButton")), Qt::LeftButton);
         QTRY_COMPARE(s.pdfBytes(), std::optional<QByteArray>(pdf));
+        QCOMPARE(_picker.asked.size(), 3);
         // The renderer reports the document's five pages.
         QTRY_COMPARE(page->pdfPageCount(), 5);
         QCOMPARE(named<ClassroomPdfStage>(page, QStringLiteral("classroomPdfStage"))->showing(),

@@ -2,8 +2,10 @@
 
 #include "core/components/ui/bottom_sheet.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/plain_text.h"
 #include "core/components/ui/plain_tooltip.h"
+#include "core/components/ui/toast.h"
 #include "features/live_classroom/models/roster_list_model.h"
 #include "features/live_classroom/state/classroom_provider.h"
 #include "features/live_classroom/ui/live_classroom_controls.h"
@@ -235,15 +237,15 @@ LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom,
     // Started one after another without waiting for their answers.
     connect(_grantAllMic, &QPushButton::clicked, this, [this] {
         for (const RosterEntry& entry : _classroom.roster())
-            (void)_classroom.grantSpeaker(entry.userId, entry.camGranted, true);
+            _send(_classroom.grantSpeaker(entry.userId, entry.camGranted, true));
     });
     connect(_grantAllCam, &QPushButton::clicked, this, [this] {
         for (const RosterEntry& entry : _classroom.roster())
-            (void)_classroom.grantSpeaker(entry.userId, true, entry.micGranted);
+            _send(_classroom.grantSpeaker(entry.userId, true, entry.micGranted));
     });
     connect(_revokeAll, &QPushButton::clicked, this, [this] {
         for (const RosterEntry& entry : _classroom.roster())
-            (void)_classroom.revokeSpeaker(entry.userId);
+            _send(_classroom.revokeSpeaker(entry.userId));
     });
 
     _heading = new QLabel;
@@ -273,7 +275,7 @@ LiveClassroomRosterSheet::LiveClassroomRosterSheet(ClassroomProvider& classroom,
     _view->viewport()->setAutoFillBackground(false);
     _view->setItemDelegate(new RosterRowDelegate(
         [this](const QString& id) { _toggleMic(id); }, [this](const QString& id) { _toggleCam(id); },
-        [this](const QString& id) { (void)_classroom.revokeSpeaker(id); }, _view));
+        [this](const QString& id) { _send(_classroom.revokeSpeaker(id)); }, _view));
     _view->setModel(_model);
     layout->addWidget(_view, 1);
 
@@ -344,14 +346,20 @@ void LiveClassroomRosterSheet::_orderTabs() {
     }
 }
 
+// The answer (or its refusal) comes back through the class's state; a failure to ask at all is shown here.
+void LiveClassroomRosterSheet::_send(QCoro::Task<> request) {
+    startTask(
+        this, std::move(request), [] {}, [this](const QString& error) { Toast::showOn(this, error); });
+}
+
 // The flags are read when the button is pressed, so a press right after an update acts on what it shows.
 void LiveClassroomRosterSheet::_toggleMic(const QString& userId) {
     const int row = _model->rowOf(userId);
     if (row < 0)
         return;
     const QModelIndex index = _model->index(row);
-    (void)_classroom.grantSpeaker(userId, index.data(RosterListModel::CamGrantedRole).toBool(),
-                                  !index.data(RosterListModel::MicGrantedRole).toBool());
+    _send(_classroom.grantSpeaker(userId, index.data(RosterListModel::CamGrantedRole).toBool(),
+                                  !index.data(RosterListModel::MicGrantedRole).toBool()));
 }
 
 void LiveClassroomRosterSheet::_toggleCam(const QString& userId) {
@@ -359,6 +367,6 @@ void LiveClassroomRosterSheet::_toggleCam(const QString& userId) {
     if (row < 0)
         return;
     const QModelIndex index = _model->index(row);
-    (void)_classroom.grantSpeaker(userId, !index.data(RosterListModel::CamGrantedRole).toBool(),
-                                  index.data(RosterListModel::MicGrantedRole).toBool());
+    _send(_classroom.grantSpeaker(userId, !index.data(RosterListModel::CamGrantedRole).toBool(),
+                                  index.data(RosterListModel::MicGrantedRole).toBool()));
 }

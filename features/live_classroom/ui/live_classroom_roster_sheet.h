@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class BottomSheet;
@@ -44,6 +45,7 @@ private:
     void _orderTabs();
     void _toggleMic(const QString& userId);
     void _toggleCam(const QString& userId);
+    void _send(QCoro::Task<> request);
 
     ClassroomProvider& _classroom;
     RosterListModel* _model;

@@ -5,6 +5,7 @@
 #include "core/components/ui/dialogs.h"
 #include "core/components/ui/file_picker.h"
 #include "core/components/ui/material_icons.h"
+#include "core/components/ui/page_task.h"
 #include "core/components/ui/role_badge.h"
 #include "core/components/ui/toast.h"
 #include "core/components/ui/upload_progress.h"
@@ -271,9 +272,9 @@ QWidget* LiveClassroomScreen::_buildBody() {
     layout->addWidget(new BrandWatermark(_stages, BrandWatermark::classroomStage()), 1);
 
     _tools = new LiveClassroomToolBar;
-    connect(_tools, &LiveClassroomToolBar::uploadRequested, this, [this] { (void)_pickPdf(); });
+    connect(_tools, &LiveClassroomToolBar::uploadRequested, this, [this] { _pickPdf(); });
     connect(_tools, &LiveClassroomToolBar::pageRequested, this, [this](int page) { _classroom.setPdfPage(page); });
-    connect(_tools, &LiveClassroomToolBar::clearRequested, this, [this] { (void)_confirmClear(); });
+    connect(_tools, &LiveClassroomToolBar::clearRequested, this, [this] { _confirmClear(); });
     connect(_tools, &LiveClassroomToolBar::penChanged, this,
             [this] { _whiteboard->setPen(_tools->penColour(), _tools->penWidth(), _tools->eraser()); });
     _whiteboard->setPen(_tools->penColour(), _tools->penWidth(), _tools->eraser());
@@ -290,10 +291,10 @@ QWidget* LiveClassroomScreen::_buildBody() {
     controlLayout->setContentsMargins(12, 8, 12, 10);
     _micButton = new ControlButton(QStringLiteral("mic"), false);
     _micButton->setObjectName(QStringLiteral("micButton"));
-    connect(_micButton, &ControlButton::clicked, this, [this] { (void)_classroom.toggleMic(); });
+    connect(_micButton, &ControlButton::clicked, this, [this] { _sendMedia(_classroom.toggleMic()); });
     _camButton = new ControlButton(QStringLiteral("videocam"), false);
     _camButton->setObjectName(QStringLiteral("camButton"));
-    connect(_camButton, &ControlButton::clicked, this, [this] { (void)_classroom.toggleCam(); });
+    connect(_camButton, &ControlButton::clicked, this, [this] { _sendMedia(_classroom.toggleCam()); });
     _handButton = new ControlButton(QStringLiteral("pan_tool"), false);
     _handButton->setObjectName(QStringLiteral("handButton"));
     connect(_handButton, &ControlButton::clicked, this, [this] {
@@ -320,7 +321,10 @@ void LiveClassroomScreen::showEvent(QShowEvent* event) {
         return;
     _opened = true;
     // After the first frame.
-    QTimer::singleShot(0, this, [this] { (void)_open(); });
+    QTimer::singleShot(0, this, [this] {
+        startTask(
+            this, _open(), [] {}, [this](const QString& error) { _setError(error); });
+    });
 }
 
 QCoro::Task<> LiveClassroomScreen::_open() {
@@ -377,7 +381,10 @@ void LiveClassroomScreen::_onClassChanged() {
         return;
     _endHandled = true;
     const QString sessionId = _args.sessionId.value_or(QString());
-    QTimer::singleShot(0, this, [this, sessionId] { (void)_endOfSession(sessionId); });
+    QTimer::singleShot(0, this, [this, sessionId] {
+        startTask(
+            this, _endOfSession(sessionId), [] {}, [this](const QString& error) { _setError(error); });
+    });
 }
 
 QCoro::Task<> LiveClassroomScreen::_endOfSession(QString sessionId) {
@@ -416,24 +423,36 @@ void LiveClassroomScreen::onFocusViolation() {
         return;
     if (_hooks.reportLessonViolation)
         _hooks.reportLessonViolation(_args.subject);
-    (void)_classroom.reportViolation(_args.sessionId, _args.subject);
+    // Reported on a best-effort basis: the lesson goes on whatever the answer.
+    startTask(
+        this, _classroom.reportViolation(_args.sessionId, _args.subject), [] {}, [](const QString&) {});
 }
 
-QCoro::Task<> LiveClassroomScreen::_pickPdf() {
-    QPointer<LiveClassroomScreen> self(this);
-    const PickRequest request = pdfRequest(_pickTitle());
-    const PickResult picked = co_await _picker.pick(this, request);
-    if (!self || _closed)
-        co_return;
-    if (picked.refusal) {
-        Toast::showOn(this, picked.refusal->message());
-        co_return;
-    }
-    if (picked.cancelled())
-        co_return;
-    const ChosenFile chosen = picked.files.first();
-    _uploadName = chosen.name;
-    co_await _classroom.uploadAndShowPdf(chosen);
+// One picker at a time; a file chosen while an upload runs replaces that upload.
+void LiveClassroomScreen::_pickPdf() {
+    startTask(
+        this, _picking, [this] { return _picker.pick(this, pdfRequest(_pickTitle())); },
+        [this](const PickResult& picked) {
+            if (_closed)
+                return;
+            if (picked.refusal) {
+                Toast::showOn(this, picked.refusal->message());
+                return;
+            }
+            if (picked.cancelled())
+                return;
+            const ChosenFile chosen = picked.files.first();
+            _uploadName = chosen.name;
+            // The upload reports its progress and failure through the class's state.
+            startTask(
+                this, _classroom.uploadAndShowPdf(chosen), [] {}, [this](const QString& error) { _setError(error); });
+        },
+        [this](const QString& error) { Toast::showOn(this, error); });
+}
+
+void LiveClassroomScreen::_sendMedia(QCoro::Task<> toggle) {
+    startTask(
+        this, std::move(toggle), [] {}, [this](const QString& error) { _setError(error); });
 }
 
 void LiveClassroomScreen::_showUpload() {
@@ -457,12 +476,18 @@ void LiveClassroomScreen::_showUpload() {
     }
 }
 
-QCoro::Task<> LiveClassroomScreen::_confirmClear() {
-    QPointer<LiveClassroomScreen> self(this);
-    const bool yes =
-        co_await _dialogs.confirm(this, tr("مسح السبورة"), tr("سيتم مسح كل ما رسمته للطلاب."), tr("إلغاء"), tr("مسح"));
-    if (self && !_closed && yes)
-        _classroom.clearBoard();
+void LiveClassroomScreen::_confirmClear() {
+    startTask(
+        this, _confirming,
+        [this] {
+            return _dialogs.confirm(this, tr("مسح السبورة"), tr("سيتم مسح كل ما رسمته للطلاب."), tr("إلغاء"),
+                                    tr("مسح"));
+        },
+        [this](bool yes) {
+            if (!_closed && yes)
+                _classroom.clearBoard();
+        },
+        [this](const QString& error) { Toast::showOn(this, error); });
 }
 
 void LiveClassroomScreen::_openRoster() {

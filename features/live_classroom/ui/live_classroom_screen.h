@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/components/ui/busy_flag.h"
 #include "core/components/ui/page_scaffold.h"
 #include "engine/method_channel.h"
 #include "features/live_classroom/models/live_classroom_args.h"
@@ -91,9 +92,10 @@ protected:
 private:
     QCoro::Task<> _open();
     QCoro::Task<> _endOfSession(QString sessionId);
-    QCoro::Task<> _pickPdf();
+    void _pickPdf();
     void _showUpload();
-    QCoro::Task<> _confirmClear();
+    void _sendMedia(QCoro::Task<> toggle);
+    void _confirmClear();
     void _onClassChanged();
     void _openRoster();
     void _sync();
@@ -122,6 +124,8 @@ private:
     bool _endHandled = false;
     bool _opened = false;
     bool _closed = false;
+    BusyFlag _picking;
+    BusyFlag _confirming;
     FocusMonitorObserver* _focusMonitor = nullptr;
     bool _missingSession = false;
     int _pdfPageCount = 1;

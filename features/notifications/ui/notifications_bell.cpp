@@ -23,6 +23,8 @@ NotificationsBell::NotificationsBell(NotificationsProvider& provider, QWidget* p
     setCursor(Qt::PointingHandCursor);
     setFont(materialicons::font(kIconSize));
     setText(QStringLiteral("notifications_none"));
+    // The size of the other title-bar buttons, so they stand evenly spaced.
+    setFixedSize(40, 40);
     connect(&_provider, &NotificationsProvider::changed, this, [this] {
         update();
         _retranslate();

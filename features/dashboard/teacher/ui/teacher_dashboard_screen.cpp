@@ -62,6 +62,8 @@ TeacherDashboardScreen::TeacherDashboardScreen(AuthProvider& auth, SessionsHubPr
     _supervisorButton->setFont(materialicons::font(24));
     _supervisorButton->setText(QStringLiteral("supervisor_account"));
     _supervisorButton->setAutoRaise(true);
+    // The size of the bell and the account button beside it.
+    _supervisorButton->setFixedSize(40, 40);
     _supervisorButton->setCursor(Qt::PointingHandCursor);
     connect(_supervisorButton, &QToolButton::clicked, this, [this] { _router.go(QStringLiteral("/supervisor")); });
     addTitleBarWidget(_supervisorButton);

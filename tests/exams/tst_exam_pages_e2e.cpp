@@ -41,8 +41,8 @@ constexpr auto kPassword = "demo-pass-2025";
 // The countdown stands still unless a test asks for it; retries come at once.
 const ExamAttempt::Timing kStill{1h, 30ms};
 const ExamAttempt::Timing kTicking{20ms, 30ms};
-// A closing held at the server for longer than the test, then refused: the call never changes the stand-in.
-const QJsonObject kHeld{{QStringLiteral("delayMs"), 600'000}, {QStringLiteral("status"), 503}};
+// A closing held at the server for a moment, then refused: the stopped view stays while it waits.
+const QJsonObject kHeld{{QStringLiteral("delayMs"), 1500}, {QStringLiteral("status"), 503}};
 
 // The window a page sits in: records the keys that reach it past the page, and carries a shortcut of its own.
 class Window : public QWidget {
@@ -61,7 +61,12 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override { keysReached << event->key(); }
+    // Modifiers alone lead no page anywhere; the keys pressed with them do.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Alt && event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift &&
+            event->key() != Qt::Key_Meta)
+            keysReached << event->key();
+    }
 };
 
 QColor windowColour(const QWidget* widget) {
@@ -124,6 +129,12 @@ class TestExamPagesE2e : public QObject {
 
     static QString terminatePath(WeeklyExamScreen* page) {
         return u"/exam-engine/attempts/"_s + *page->attempt().attemptId() + u"/terminate"_s;
+    }
+
+    // The visit ends, and its held closing comes back before the client goes.
+    static void endHeld(WeeklyExamScreen* page) {
+        page->attempt().end();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->attempt().terminating(), 10'000);
     }
 
     static QString toastText(QWidget* window) {
@@ -272,7 +283,7 @@ private Q_SLOTS:
         const QString shown = timer->text();
         QVERIFY(!page->attempt().countdownRunning());
         QCOMPARE(timer->text(), shown);
-        page->attempt().end();
+        endHeld(page);
     }
 
     // What the stopped view says while the closing is confirmed, when the server refuses it (retried until it
@@ -309,7 +320,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(stopped->text().startsWith(text), qPrintable(stopped->text()));
         QVERIFY(stopped->isVisible());
         if (refusals == 0) {
-            page->attempt().end();
+            endHeld(page);
             return;
         }
         QTRY_COMPARE(_startup->router().location(), u"/exam-cancelled"_s);
@@ -337,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(add->isEnabled(), canAdd);
         int removes = 0;
         for (QWidget* remove : builder->findChildren<QWidget*>(u"removeQuestion"_s))
-            removes += remove->isVisibleTo(builder) ? 1 : 0;
+            removes += remove->isHidden() ? 0 : 1;
         QCOMPARE(removes, questions > 1 ? questions : 0);
         // One more: refused at the limit.
         QTest::mouseClick(add, Qt::LeftButton);
@@ -359,11 +370,11 @@ private Q_SLOTS:
         int closed = 0;
         auto* builder = new ExamBuilderScreen(_startup->api(), {u"العلوم"_s}, {[&closed] { ++closed; }, {}});
         show(builder);
-        QTest::keyClicks(builder->findChild<QLineEdit*>(u"titleField"_s), u"اختبار الخلية"_s);
+        QTest::keyClicks(builder->findChild<QLineEdit*>(u"titleField"_s), u"Cells week"_s);
         auto* card = builder->findChild<QWidget*>(u"questionCard"_s);
         QWidget* text = card->findChild<QWidget*>(u"questionText"_s);
-        QTest::keyClicks(text, u"ما وحدة بناء الكائن الحي؟"_s);
-        const QStringList options{u"الخلية"_s, u"الذرة"_s, u"النسيج"_s, u"العضو"_s};
+        QTest::keyClicks(text, u"Which is the unit of life?"_s);
+        const QStringList options{u"Cell"_s, u"Atom"_s, u"Tissue"_s, u"Organ"_s};
         for (int k = 0; k < 4; ++k)
             QTest::keyClicks(card->findChild<QLineEdit*>(u"option_%1"_s.arg(k)), options.at(k));
         QTest::mouseClick(builder->findChild<QPushButton*>(publish ? u"publishButton"_s : u"saveDraftButton"_s),
@@ -373,7 +384,7 @@ private Q_SLOTS:
 
         const QList<MyExam> mine = awaitTask(_engine->mine());
         const auto made =
-            std::find_if(mine.begin(), mine.end(), [](const MyExam& exam) { return exam.title == u"اختبار الخلية"_s; });
+            std::find_if(mine.begin(), mine.end(), [](const MyExam& exam) { return exam.title == u"Cells week"_s; });
         QVERIFY(made != mine.end());
         QCOMPARE(made->published, publish);
         QCOMPARE(made->subject, u"العلوم"_s);

@@ -136,15 +136,17 @@ for k in 1 2 3 4; do
     type_text "Option $k"
 done
 shot builder "the builder filled in: title, one question, four options, the first marked correct"
+# The wheel brings the buttons under the question into view before they are pressed.
+xdotool mousemove 640 400 click --repeat 15 5
 press teacher "نشر للطلاب"
+shot published "the toast 'تم نشر الاختبار لطلابك.' as the builder closes"
 driver teacher --timeout 20 wait "برامجي"
-shot published "the teacher's dashboard again, the toast 'تم نشر الاختبار لطلابك.'"
 stop_client teacher TERM
 
 # The student sees it on the home page, then takes e-sci-1 to its result.
 start_client student
 sign_in student "دخول الطالب" "الرقم الأكاديمي" QRV-100001
-shot student-home "the student's home: the exams include 'Cells' (العلوم) beside the seeded ones"
+shot student-home "the student's home: the exams include 'Cells' (الرياضيات) beside the seeded ones"
 stop_client student TERM
 start_client student QUORVANE_TEST_EXAM_OPEN="e-sci-1:العلوم"
 driver student --timeout 30 wait "التالي"
@@ -168,7 +170,8 @@ fault '{"method": "POST", "path": "/exam-engine/attempts/att-math-1/terminate", 
 xmessage -geometry 400x100+440+350 "another window" &
 pids+=($!)
 sleep 1
-xdotool search --name "xmessage" windowactivate --sync 2>/dev/null || true
+# No window manager runs on the display: the keyboard focus moves to the other window directly.
+xdotool search --sync --name "xmessage" windowfocus --sync 2>/dev/null || true
 wait_for 20 "the retry message" log_has student "retrying"
 shot math-retrying "the stopped page: 'الاختبار متوقف؛ تعذر تثبيت الإغلاق، وستعاد المحاولة تلقائياً.'"
 stop_client student KILL

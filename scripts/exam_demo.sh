@@ -17,7 +17,7 @@ build=${QUORVANE_BUILD_DIR:-$root/build/dev}
 program="$build/bin/quorvane"
 python=/usr/bin/python3
 [ -x "$program" ] || { echo "exam_demo: $program is missing; run make dev first" >&2; exit 1; }
-for tool in xdotool Xvfb xwd convert dbus-run-session dbus-send gnome-keyring-daemon curl xmessage; do
+for tool in xdotool Xvfb xwd convert dbus-run-session dbus-send gnome-keyring-daemon curl; do
     command -v "$tool" >/dev/null || { echo "exam_demo: $tool is missing" >&2; exit 1; }
 done
 
@@ -163,15 +163,11 @@ shot sci-result "the result page of العلوم"
 stop_client student TERM
 
 # e-math-1 resumed; the window left while the stand-in refuses the closing; killed and started again.
-start_client student QUORVANE_TEST_EXAM_OPEN="e-math-1:الرياضيات:att-math-1"
-driver student --timeout 30 wait "التالي"
-shot math-resumed "the mathematics exam resumed at question 4 of 10"
 fault '{"method": "POST", "path": "/exam-engine/attempts/att-math-1/terminate", "status": 503, "times": 4}'
-xmessage -geometry 400x100+440+350 "another window" &
-pids+=($!)
-sleep 1
-# No window manager runs on the display: the keyboard focus moves to the other window directly.
-xdotool search --sync --name "xmessage" windowfocus --sync 2>/dev/null || true
+# Leaving the window is the test build's hook (the window counts as left once the question shows): with no
+# window manager on the display the focus cannot be taken away as a user would.
+start_client student QUORVANE_TEST_EXAM_OPEN="e-math-1:الرياضيات:att-math-1" QUORVANE_TEST_EXAM_LEAVE=1
+wait_for 30 "the resumed question" log_has student "question 4 of 10 shown"
 wait_for 20 "the retry message" log_has student "retrying"
 shot math-retrying "the stopped page: 'الاختبار متوقف؛ تعذر تثبيت الإغلاق، وستعاد المحاولة تلقائياً.'"
 stop_client student KILL

@@ -52,12 +52,15 @@ void QuorvaneApp::_registerPages() {
     // Test builds may open a weekly exam once the student's home shows (tests that run the real program).
     if (const std::optional<QVariantMap> exam = examtesthooks::examToOpen()) {
         auto opened = std::make_shared<bool>(false);
-        connect(&_router, &AppRouter::changed, this, [this, extra = *exam, opened] {
+        auto openOnHome = [this, extra = *exam, opened] {
             if (*opened || _router.location() != QLatin1String("/student"))
                 return;
             *opened = true;
             QTimer::singleShot(0, this, [this, extra] { _router.push(QStringLiteral("/weekly-exam"), extra); });
-        });
+        };
+        connect(&_router, &AppRouter::changed, this, openOnHome);
+        // A restored session may have reached the home before the pages were registered.
+        openOnHome();
     }
 }
 

@@ -199,6 +199,8 @@ QCoro::Task<> ExamAttempt::_apply(AttemptRecord record) {
             }
         }
     }
+    if (!_stopped)
+        qCInfo(lcExam) << "the attempt is marked on this machine; stopped without showing a question";
     _stopped = true;
     _loading = false;
     _countdown.reset();

@@ -3,7 +3,7 @@
 #include <QVariantMap>
 #include <optional>
 
-// Hooks for the tests that run the real program (tests/e2e/tst_exam_kill_e2e). Only test builds act on them
+// Hooks for the tests that run the real program (tests/exams/tst_exam_kill_e2e). Only test builds act on them
 // (the CMake option QUORVANE_BUILD_TESTS); in a shipped build every function here does nothing.
 //
 //   QUORVANE_TEST_EXAM_STOP_AT=STEP   the process kills itself (SIGKILL, nothing runs after it) when the exam's

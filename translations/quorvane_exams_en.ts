@@ -134,7 +134,7 @@
     </message>
     <message>
         <source>%1 • %2 سؤال • %3 محاولة</source>
-        <translation>%1 • %2 questions • %3 attempts</translation>
+        <translation>%1 • questions: %2 • attempts: %3</translation>
     </message>
     <message>
         <source>إلغاء النشر</source>
